@@ -40,3 +40,13 @@ function(velmor_glob_sources out_sources out_tests dir)
     set(${out_sources} ${sources} PARENT_SCOPE)
     set(${out_tests} ${tests} PARENT_SCOPE)
 endfunction()
+
+# velmor_add_tests_per_file(PREFIX FILES a_test.cpp b_test.cpp LIBS lib1)
+# One test program per file, PREFIX_<stem>, so that a file that does not build blocks only itself.
+function(velmor_add_tests_per_file prefix)
+    cmake_parse_arguments(P "" "" "FILES;LIBS" ${ARGN})
+    foreach(f ${P_FILES})
+        get_filename_component(stem ${f} NAME_WE)
+        velmor_add_test(${prefix}_${stem} SOURCES ${f} LIBS ${P_LIBS})
+    endforeach()
+endfunction()
