@@ -27,12 +27,28 @@ const std::vector<Entry>& table() {
         {Domain::Local, folder::Applications, false, "opt"},
         {Domain::Local, folder::Caches, false, "var/cache"},
         {Domain::Local, folder::Temporary, false, "tmp"},
+        {Domain::Local, folder::SharedUserData, false, "home/Shared"},
+        {Domain::Local, folder::Utilities, false, "opt/utilities"},
+        {Domain::Local, folder::Fonts, false, "usr/local/share/fonts"},
+        {Domain::Local, folder::Library, false, "usr/local/lib"},
+        {Domain::Local, folder::ScriptingAdditions, false, "usr/local/lib/scripting-additions"},
+        {Domain::Local, folder::InternetPlugins, false, "usr/local/lib/mozilla/plugins"},
+        {Domain::Local, folder::ColorSyncProfiles, false, "usr/local/share/color/icc"},
+        {Domain::Local, folder::ChewableItems, false, "tmp/disposable-items"},
+        {Domain::Local, folder::System, false, "usr"},
+        {Domain::Local, folder::Frameworks, false, "usr/lib"},
+        // The machine has no desktop or trash of its own: these are the user's.
+        {Domain::Local, folder::Desktop, true, "Desktop"},
+        {Domain::Local, folder::Trash, true, ".local/share/Trash"},
         {Domain::User, folder::ApplicationSupport, true, ".local/share"},
         {Domain::User, folder::Preferences, true, ".config"},
         {Domain::User, folder::Logs, true, ".local/state"},
         {Domain::User, folder::Applications, true, ".local/share/applications"},
         {Domain::User, folder::Caches, true, ".cache"},
         {Domain::User, folder::Temporary, true, ".cache/tmp"},
+        {Domain::User, folder::InternetPlugins, true, ".mozilla/plugins"},
+        {Domain::User, folder::Desktop, true, "Desktop"},
+        {Domain::User, folder::Trash, true, ".local/share/Trash"},
     };
     return entries;
 }
@@ -67,6 +83,18 @@ std::string underSystemRoot(const std::string& relative) {
     std::string rel = relative;
     while (!rel.empty() && rel.front() == '/') rel.erase(rel.begin());
     return join(systemRoot(), rel);
+}
+
+std::optional<Domain> domainFromCode(int16_t code) {
+    switch (code) {
+        case -32768:  // on the system disk
+        case -32767:  // on the appropriate disk
+        case -32765: return Domain::Local;
+        case -32766: return Domain::System;
+        case -32764: return Domain::Network;
+        case -32763: return Domain::User;
+        default: return std::nullopt;
+    }
 }
 
 std::optional<std::string> specialFolder(Domain domain, uint32_t type, bool create) {

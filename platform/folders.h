@@ -23,7 +23,23 @@ inline constexpr uint32_t Logs = fourCC("logs");
 inline constexpr uint32_t Applications = fourCC("apps");
 inline constexpr uint32_t Caches = fourCC("cach");
 inline constexpr uint32_t Temporary = fourCC("temp");
+inline constexpr uint32_t SharedUserData = fourCC("sdat");
+inline constexpr uint32_t Utilities = 0x757469C4;           // 'uti' and Mac Roman f-hook
+inline constexpr uint32_t Fonts = fourCC("font");
+inline constexpr uint32_t Library = fourCC("dlib");
+inline constexpr uint32_t ScriptingAdditions = 0xC4736372;  // f-hook 'scr'
+inline constexpr uint32_t InternetPlugins = 0xC46E6574;     // f-hook 'net'
+inline constexpr uint32_t ColorSyncProfiles = fourCC("prof");
+inline constexpr uint32_t ChewableItems = fourCC("flnt");
+inline constexpr uint32_t Desktop = fourCC("desk");
+inline constexpr uint32_t Trash = fourCC("trsh");
+inline constexpr uint32_t System = fourCC("macs");
+inline constexpr uint32_t Frameworks = fourCC("fram");
 }  // namespace folder
+
+// The Mac domain numbers: -32768 on the system disk, -32767 on the appropriate disk, -32766 system,
+// -32765 local, -32764 network, -32763 user. No value for any other number (such as a volume's).
+std::optional<Domain> domainFromCode(int16_t code);
 
 // "/" or the folder VELMOR_SYSTEM_ROOT names, without a trailing slash unless it is "/".
 std::string systemRoot();
