@@ -1,0 +1,3 @@
+#include "uploadagent/Agent.h"
+
+int main(int argc, char** argv) { return RunAgent(argc, argv); }

@@ -1,0 +1,25 @@
+/* Every name of the system function table except "ualarm", each a function that does nothing. */
+#define STAND_IN(name) \
+    void name(void);   \
+    void name(void) {}
+STAND_IN(system)
+STAND_IN(getenv)
+STAND_IN(setenv)
+STAND_IN(unsetenv)
+STAND_IN(socket)
+STAND_IN(ioctl)
+STAND_IN(getprotobyname)
+STAND_IN(popen)
+STAND_IN(pclose)
+STAND_IN(fread)
+STAND_IN(fseek)
+STAND_IN(ftell)
+STAND_IN(ftok)
+STAND_IN(semget)
+STAND_IN(semop)
+STAND_IN(signal)
+STAND_IN(sem_open)
+STAND_IN(sem_close)
+STAND_IN(sem_unlink)
+STAND_IN(nice)
+STAND_IN(access)
