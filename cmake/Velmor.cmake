@@ -50,3 +50,13 @@ function(velmor_add_tests_per_file prefix)
         velmor_add_test(${prefix}_${stem} SOURCES ${f} LIBS ${P_LIBS})
     endforeach()
 endfunction()
+
+# velmor_add_subfolders(): adds every subfolder of the current folder that has a CMakeLists.txt.
+function(velmor_add_subfolders)
+    file(GLOB entries LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
+    foreach(entry ${entries})
+        if(IS_DIRECTORY ${entry} AND EXISTS ${entry}/CMakeLists.txt)
+            add_subdirectory(${entry})
+        endif()
+    endforeach()
+endfunction()
