@@ -35,7 +35,7 @@ std::string dirName(const std::string& text) {
 }
 
 // The deepest existing ancestor of a path and where the unresolved rest begins.
-bool lastExistingAncestor(const std::string& text, platform::fs::FileId& id, unsigned long& remainderOffset,
+bool GetLastFSRefForPathString(const std::string& text, platform::fs::FileId& id, unsigned long& remainderOffset,
                           std::string& ancestor) {
     std::string current = text;
     for (;;) {
@@ -57,7 +57,7 @@ bool lastExistingAncestor(const std::string& text, platform::fs::FileId& id, uns
 }
 
 // The mount point of a path or, when it does not exist yet, of its nearest existing ancestor.
-std::shared_ptr<FileSystemPath> volumePathForPath(const FileSystemPath& path) {
+std::shared_ptr<FileSystemPath> GetVolumePathForPath(const FileSystemPath& path) {
     const std::string text = path.AsUTF8String();
     if (text.empty() || text[0] != '/') return nullptr;
     int error = 0;
@@ -65,7 +65,7 @@ std::shared_ptr<FileSystemPath> volumePathForPath(const FileSystemPath& path) {
     if (error == ENOENT || error == ENAMETOOLONG) {
         const FileSystemPath parent = path.Parent();
         if (parent.AsUTF8String() == text) return nullptr;
-        return volumePathForPath(parent);
+        return GetVolumePathForPath(parent);
     }
     return nullptr;
 }
@@ -107,9 +107,9 @@ bool FileSystemPath::operator==(const FileSystemPath& other) const {
     platform::fs::FileId leftId, rightId;
     unsigned long leftOffset = 0, rightOffset = 0;
     std::string leftAncestor, rightAncestor;
-    if (!lastExistingAncestor(mPath, leftId, leftOffset, leftAncestor))
+    if (!GetLastFSRefForPathString(mPath, leftId, leftOffset, leftAncestor))
         throw std::runtime_error("Comparison of paths cannot succeed because the left-hand-side is invalid.");
-    if (!lastExistingAncestor(other.mPath, rightId, rightOffset, rightAncestor))
+    if (!GetLastFSRefForPathString(other.mPath, rightId, rightOffset, rightAncestor))
         throw std::runtime_error("Comparison of paths cannot succeed because the right-hand-side is invalid.");
     if (!(leftId == rightId)) return false;
 
@@ -126,7 +126,7 @@ bool FileSystemPath::operator==(const FileSystemPath& other) const {
 }
 
 FileSystemVolume::FileSystemVolume(const FileSystemPath& path) {
-    auto root = volumePathForPath(path);
+    auto root = GetVolumePathForPath(path);
     if (!root) throw std::runtime_error("Unable to locate volume for path.");
     mData = std::make_shared<FileSystemVolumeData>(*root);
 }

@@ -50,7 +50,7 @@ bool moveOntoPlaceholder(const FileSystemPath& source, const FileSystemPath& pla
 }
 
 // The folder for items to be thrown away, on the volume when it has one.
-bool destructiveTempPreferringVolume(const FileSystemVolume& volume, FileSystemPath& out) {
+bool GetDestructiveTempPreferringVolume(const FileSystemVolume& volume, FileSystemPath& out) {
     FileSystemPath root;
     volume.RootPath(root);
     std::string folder;
@@ -272,7 +272,7 @@ bool FileSystemUtilsMac::MoveFileToTemp(const FileSystemPath& source, FileSystem
     if (!isExistingRegularFile(source)) return false;
     const FileSystemVolume volume(source);
     FileSystemPath folder;
-    if (!destructiveTempPreferringVolume(volume, folder)) return false;
+    if (!GetDestructiveTempPreferringVolume(volume, folder)) return false;
     if (!FileSystemUtils::TempFilenameInDirectory(folder, out)) return false;
     return moveOntoPlaceholder(source, out);
 }

@@ -31,6 +31,17 @@ void JSONBase::WriteName(std::ostream& out, std::string const& name) const {
     out << '"' << EscapeValue(name) << "\":";
 }
 
+void JSONBase::WriteMembers(std::ostream& out, std::string const& name, char open,
+                            std::vector<std::unique_ptr<JSONBase>> const& members, char close) const {
+    if (!name.empty()) WriteName(out, name);
+    out << open;
+    for (size_t i = 0; i < members.size(); ++i) {
+        if (i) out << ',';
+        members[i]->Serialize(out);
+    }
+    out << close;
+}
+
 JSONObjectArray* JSONObject::AddObjectArray(std::string const& name) {
     return Append(std::make_unique<JSONObjectArray>(name));
 }
@@ -40,15 +51,7 @@ unsigned long JSONObject::AddPropertyMap(std::map<std::string, std::string> entr
     return entries.size();
 }
 
-void JSONObject::Serialize(std::ostream& out) const {
-    if (!mName.empty()) WriteName(out, mName);
-    out << '{';
-    for (size_t i = 0; i < mMembers.size(); ++i) {
-        if (i) out << ',';
-        mMembers[i]->Serialize(out);
-    }
-    out << '}';
-}
+void JSONObject::Serialize(std::ostream& out) const { WriteMembers(out, mName, '{', mMembers, '}'); }
 
 JSONObject* JSONObjectArray::AddObject() {
     auto object = std::make_unique<JSONObject>();
@@ -57,14 +60,6 @@ JSONObject* JSONObjectArray::AddObject() {
     return raw;
 }
 
-void JSONObjectArray::Serialize(std::ostream& out) const {
-    if (!mName.empty()) WriteName(out, mName);
-    out << '[';
-    for (size_t i = 0; i < mObjects.size(); ++i) {
-        if (i) out << ',';
-        mObjects[i]->Serialize(out);
-    }
-    out << ']';
-}
+void JSONObjectArray::Serialize(std::ostream& out) const { WriteMembers(out, mName, '[', mObjects, ']'); }
 
 }  // namespace JSONUtilities

@@ -23,6 +23,9 @@ public:
 protected:
     // A quoted, escaped name followed by a colon.
     void WriteName(std::ostream& out, std::string const& name) const;
+    // The name when there is one, then the members between the two brackets, comma-separated.
+    void WriteMembers(std::ostream& out, std::string const& name, char open,
+                      std::vector<std::unique_ptr<JSONBase>> const& members, char close) const;
 };
 
 // The text written for a property value of type T.

@@ -90,7 +90,7 @@ bool Logger::LoggerImpl::AppendToLog(const std::string& line) {
     return true;
 }
 
-unsigned long Logger::LoggerImpl::GetThreadID() {
+unsigned long Logger::LoggerImpl::GetThreadID() const {
     const pthread_t self = ::pthread_self();
     if (mThreads.empty()) {
         mThreads.push_back(self);

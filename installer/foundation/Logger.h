@@ -25,7 +25,7 @@ public:
         bool IsLogOpen();
         // Writes the line when the file is open.
         bool AppendToLog(const std::string& line);
-        unsigned long GetThreadID();
+        unsigned long GetThreadID() const;
 
     private:
         void Close();
@@ -34,8 +34,9 @@ public:
         int mFile = -1;
         bool mOpenTried = false;
         bool mFailureReported = false;
-        std::vector<pthread_t> mThreads;
-        unsigned mPosition = 0;
+        // Only the thread numbering changes them, under the logger's mutex.
+        mutable std::vector<pthread_t> mThreads;
+        mutable unsigned mPosition = 0;
     };
 
     Logger(std::mutex& mutex, const std::string& path);

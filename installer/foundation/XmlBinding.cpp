@@ -1,32 +1,16 @@
 #include "installer/foundation/XmlBinding.h"
 
-#include <charconv>
+#include "installer/foundation/VRKUtils.h"
 
 namespace {
 
-// Text to number as the installer's typed conversions read it: an optional sign and decimal
-// digits, nothing before or after, within range.
+// Attribute and element texts convert as the installer's typed conversions read them.
 bool TextToInt(const std::string& text, int& out) {
-    const char* first = text.data();
-    const char* last = first + text.size();
-    if (first != last && *first == '+') {
-        ++first;
-        if (first != last && (*first == '-' || *first == '+')) return false;
-    }
-    if (first == last) return false;
-    int value = 0;
-    auto [end, error] = std::from_chars(first, last, value);
-    if (error != std::errc() || end != last) return false;
-    out = value;
-    return true;
+    return VRK::ChangeDiffTypeImpl<std::string, int>::ChangeType(text, out);
 }
 
-// 0 or 1, read as a number.
 bool TextToBool(const std::string& text, bool& out) {
-    int value;
-    if (!TextToInt(text, value) || (value != 0 && value != 1)) return false;
-    out = value == 1;
-    return true;
+    return VRK::ChangeDiffTypeImpl<std::string, bool>::ChangeType(text, out);
 }
 
 }  // namespace

@@ -228,3 +228,34 @@ TEST(XmlBinding, StoreStates) {
     store.Release();
     EXPECT_EQ(store.GetRootBackingObject(), nullptr);
 }
+
+TEST(XmlBinding, AttributeTextsConvertAsTheTypedConversions) {
+    std::shared_ptr<XmlDocument> document;
+    ASSERT_TRUE(XmlDocument::CreateDocument("r", document));
+    XmlBackedObject root(document->DocumentElement());
+    struct Case {
+        const char* text;
+        bool isInt;
+        int intValue;
+        bool isBool;
+        bool boolValue;
+    } cases[] = {
+        {"42", true, 42, false, false},         {"+7", true, 7, false, false},   {"-3", true, -3, false, false},
+        {"1", true, 1, true, true},             {"0", true, 0, true, false},     {"2", true, 2, false, false},
+        {" 42", false, 0, false, false},        {"42 ", false, 0, false, false}, {"4x", false, 0, false, false},
+        {"", false, 0, false, false},           {"true", false, 0, false, false}, {"+-1", false, 0, false, false},
+        {"2147483648", false, 0, false, false}, {"-2147483648", true, -2147483647 - 1, false, false},
+    };
+    for (const auto& c : cases) {
+        XmlAttributeValue attribute("a", &root);
+        ASSERT_TRUE(attribute.Set<std::string>(c.text));
+        int number = 99;
+        EXPECT_EQ(attribute.Get(number), c.isInt) << c.text;
+        EXPECT_EQ(number, c.isInt ? c.intValue : 99) << c.text;
+        bool flag = !c.boolValue;
+        EXPECT_EQ(attribute.Get(flag), c.isBool) << c.text;
+        if (c.isBool) {
+            EXPECT_EQ(flag, c.boolValue) << c.text;
+        }
+    }
+}

@@ -310,6 +310,9 @@ public:
         // reach it and are dropped, so they cannot multiply the document.
         XML_SetDefaultHandler(mParser, XmlDocumentBuilder::OnBoundary);
         XML_SetParamEntityParsing(mParser, XML_PARAM_ENTITY_PARSING_NEVER);
+        // As if an external DTD stood behind every document (it is never read): a reference to
+        // an entity declared nowhere is then dropped like any other, not a reason to refuse the file.
+        XML_UseForeignDTD(mParser, XML_TRUE);
         // Attribute values still expand entities: refuse amplification beyond a small factor.
         XML_SetBillionLaughsAttackProtectionMaximumAmplification(mParser, 10.0f);
         XML_SetBillionLaughsAttackProtectionActivationThreshold(mParser, 64 * 1024);

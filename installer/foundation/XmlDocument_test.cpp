@@ -55,6 +55,8 @@ TEST(XmlDocumentLoad, ValuesOfTheTable) {
         {"<r><![CDATA[<raw> & ]]>tail</r>", "<raw> & tail"},
         {"<r><![CDATA[  ]]></r>", "  "},
         {"<!DOCTYPE r [<!ENTITY foo \"bar\">]><r>a&foo;b</r>", "ab"},
+        {"<r>a&undeclared;b</r>", "ab"},
+        {"<!DOCTYPE r [<!ENTITY foo \"bar\">]><r>a&nbsp;b&foo;c</r>", "abc"},
         {"<r>a<!-- note -->b<?pi data?>c</r>", "abc"},
         {"<r>&#65;&#x42;</r>", "AB"},
         {"<r>\xc3\xa9t\xc3\xa9</r>", "\xc3\xa9t\xc3\xa9"},
@@ -68,7 +70,7 @@ TEST(XmlDocumentLoad, ValuesOfTheTable) {
 }
 
 TEST(XmlDocumentLoad, RefusesWhatIsNotAWellFormedDocument) {
-    for (const char* text : {"", "just text", "<r>", "<r></s>", "<r a='1' a='2'/>", "<r>&undeclared;</r>",
+    for (const char* text : {"", "just text", "<r>", "<r></s>", "<r a='1' a='2'/>", "<r>a & b</r>", "<r>&;</r>",
                              "<a/><b/>"}) {
         EXPECT_FALSE(Parse(text)) << text;
     }
