@@ -1,9 +1,17 @@
-// A small demonstration of what is built so far; it prints what it did.
-#include <cstdio>
+// A demonstration of what is built so far; it prints what it did. Unless VELMOR_SYSTEM_ROOT names a
+// system root, it works in a fresh temporary one so that it never touches the machine's own folders.
+#include <stdlib.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "installer/foundation/karn/karn.h"
 #include "platform/folders.h"
 
-int main() {
+namespace {
+
+void showFolders() {
     using platform::Domain;
     std::printf("system root: %s\nhome folder: %s\n", platform::systemRoot().c_str(),
                 platform::homeFolder().c_str());
@@ -20,7 +28,59 @@ int main() {
     };
     for (const auto& r : rows) {
         auto path = platform::specialFolder(r.domain, r.type, false);
-        std::printf("%-28s %s\n", r.name, path ? path->c_str() : "(none)");
+        std::printf("  %-28s %s\n", r.name, path ? path->c_str() : "(none)");
+    }
+}
+
+bool check(const char* what, karnStatus status) {
+    std::printf("  %-44s status %d\n", what, status);
+    return status == karnStatusOK;
+}
+
+void showPayloadDatabase() {
+    std::printf("payload database:\n");
+    karniSession* session = nullptr;
+    if (!check("open session (creates the database as root)", karnOpenSession(&session))) return;
+    check("add collection {demo-collection}",
+          karnAddCollection(session, "{demo-collection}", "{demo-collection-payload}"));
+    const char* none[] = {nullptr};
+    check("add payload {demo-payload} 1.0",
+          karnAddPayload(session, "{demo-collection}", "{demo-payload}", "Lumbrix", "Demo's \"payload\"",
+                         "1.0", "sig-100%", none, none));
+    check("mark it installed",
+          karnSetInstallState(session, "{demo-collection}", "{demo-payload}", karnInstallStateInstalled));
+    char const** ids = nullptr;
+    if (check("list installed payloads", karnGetPayloads(session, karnInstallStateInstalled, &ids))) {
+        for (char const** id = ids; id && *id; ++id) {
+            karnPayloadInfo info{};
+            if (karnGetPayload(session, *id, &info) == karnStatusOK)
+                std::printf("    %s  %s / %s %s\n", info.payloadID, info.productFamily, info.productName,
+                            info.version);
+        }
+    }
+    check("commit and close", karnCloseSession(session));
+}
+
+}  // namespace
+
+int main() {
+    std::string scratch;
+    const char* root = std::getenv("VELMOR_SYSTEM_ROOT");
+    if (root == nullptr || *root == '\0') {
+        char pattern[] = "/tmp/velmor-demo-XXXXXX";
+        if (mkdtemp(pattern) == nullptr) {
+            std::perror("mkdtemp");
+            return 1;
+        }
+        scratch = pattern;
+        setenv("VELMOR_SYSTEM_ROOT", scratch.c_str(), 1);
+    }
+    showFolders();
+    showPayloadDatabase();
+    if (!scratch.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(scratch, ec);
+        std::printf("scratch system root removed\n");
     }
     return 0;
 }
