@@ -59,14 +59,20 @@ POINT3D QUAT::GetEulerAngles(int code) const {
     return POINT3D(float(ea.x), float(ea.y), float(ea.z));
 }
 
-QUAT operator*(QUAT a, QUAT b) {
-    QUAT r;
+namespace {
+// The quaternion product a b, in the precision of the quaternion type.
+template <class Q>
+Q product(const Q& a, const Q& b) {
+    Q r{};
     r.w = a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z;
     r.x = a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y;
     r.y = a.w * b.y + a.y * b.w + a.z * b.x - a.x * b.z;
     r.z = a.w * b.z + a.z * b.w + a.x * b.y - a.y * b.x;
     return r;
 }
+}  // namespace
+
+QUAT operator*(QUAT a, QUAT b) { return product(a, b); }
 
 QUAT operator/(QUAT a, QUAT b) {
     float n = b.x * b.x + b.y * b.y + b.z * b.z + b.w * b.w;
@@ -185,14 +191,7 @@ int convEulTypes(int code) {
 Quat Qt_(double x, double y, double z, double w) { return Quat{x, y, z, w}; }
 Quat Qt_Conj(Quat q) { return Quat{-q.x, -q.y, -q.z, q.w}; }
 
-Quat Qt_Mul(Quat l, Quat r) {
-    Quat q;
-    q.w = l.w * r.w - l.x * r.x - l.y * r.y - l.z * r.z;
-    q.x = l.w * r.x + l.x * r.w + l.y * r.z - l.z * r.y;
-    q.y = l.w * r.y + l.y * r.w + l.z * r.x - l.x * r.z;
-    q.z = l.w * r.z + l.z * r.w + l.x * r.y - l.y * r.x;
-    return q;
-}
+Quat Qt_Mul(Quat l, Quat r) { return product(l, r); }
 
 Quat Qt_Scale(Quat q, double w) { return Quat{q.x * w, q.y * w, q.z * w, q.w * w}; }
 

@@ -23,6 +23,7 @@ bool listEnds(T* head) {
 }
 
 bool indicesFit(const int32_t* idx, int32_t n, int32_t count) {
+    if (n == 0) return true;
     if (!idx) return false;
     for (int32_t i = 0; i < n; ++i)
         if (idx[i] < 0 || idx[i] >= count) return false;
@@ -31,13 +32,30 @@ bool indicesFit(const int32_t* idx, int32_t n, int32_t count) {
 
 bool trackFits(const U3DTrack* t) { return !t || t->keyCount == 0 || t->keys; }
 
+template <size_t N>
+bool terminated(const char (&text)[N]) { return std::memchr(text, 0, N) != nullptr; }
+
+// Every record's name ends inside its field.
+template <class T>
+bool namesEnd(const T* head) {
+    for (const T* r = head; r; r = r->next)
+        if (!terminated(r->name)) return false;
+    return true;
+}
+
 // What the host handed over must hold together before anything reaches the scene: lists end,
-// arrays exist for their counts, indices point into their arrays, and every face's index count
-// fits the host's 16-bit field.
+// names end inside their fields, arrays exist for their counts, indices point into their arrays,
+// and every face's index count fits the host's 16-bit field.
 bool modelHoldsTogether(const U3DModel* m) {
     if (!listEnds(m->lights) || !listEnds(m->cameras) || !listEnds(m->meshes) || !listEnds(m->materials) ||
         !listEnds(m->keyFrames))
         return false;
+    if (!namesEnd(m->lights) || !namesEnd(m->cameras) || !namesEnd(m->meshes) || !namesEnd(m->materials) ||
+        !namesEnd(m->keyFrames))
+        return false;
+    for (const U3DMaterial* r = m->materials; r; r = r->next)
+        for (const U3DMap& map : r->maps)
+            if (!terminated(map.file)) return false;
     for (const U3DMesh* mesh = m->meshes; mesh; mesh = mesh->next) {
         if (mesh->vertexCount < 0 || mesh->texCoordCount < 0 || mesh->normalCount < 0 || mesh->faceCount < 0) return false;
         if ((mesh->vertexCount && !mesh->vertices) || (mesh->texCoordCount && !mesh->texCoords) ||
@@ -52,9 +70,11 @@ bool modelHoldsTogether(const U3DModel* m) {
                 return false;
         }
     }
-    for (const U3DKeyFrame* k = m->keyFrames; k; k = k->next)
+    for (const U3DKeyFrame* k = m->keyFrames; k; k = k->next) {
+        if (!terminated(k->instance)) return false;
         for (const U3DTrack* t : {k->position, k->rotation, k->scale, k->colour, k->fov, k->roll})
             if (!trackFits(t)) return false;
+    }
     return true;
 }
 
@@ -140,8 +160,7 @@ int U3DImporter::ImportMeshes(e3_SCENE* scene) {
                 }
             ab::Material* material = GetMaterial(name);
             if (!material) {
-                U3DMaterial* record = mModel->materials;
-                while (record && std::strncmp(record->name, name, 80) != 0) record = record->next;
+                U3DMaterial* record = list_find(mModel->materials, name);
                 if (!record) return 0;
                 material = makeMaterial(record);
                 if (!material) return 0;
@@ -209,19 +228,20 @@ ab::MeshData* U3DImporter::GeneratePolyData(U3DMesh* mesh, e3_SCENE* scene) {
         for (int32_t f = 0; f < mesh->faceCount && f < data->faceCount; ++f) {
             const U3DFace& face = mesh->faces[f];
             ab::call<ms::SetIndexCount>(data, ms::kSetIndexCount, f, face.indexCount & 0xFFFF);
-            int32_t* vi = data->faceVertexIndices[f];
-            if (!vi && face.indexCount) return nullptr;
-            std::memcpy(vi, face.vertexIndices, sizeof(int32_t) * size_t(face.indexCount));
-            if (givenNormals) {
-                int32_t* ni = ab::call<ms::Channel>(data, ms::kChannel, f, ms::kChannelNormals);
-                if (!ni && face.indexCount) return nullptr;
-                std::memcpy(ni, face.normalIndices, sizeof(int32_t) * size_t(face.indexCount));
-            }
-            if (mesh->texCoordCount > 0) {
-                int32_t* ti = ab::call<ms::Channel>(data, ms::kChannel, f, ms::kChannelTexCoords);
-                if (!ti && face.indexCount) return nullptr;
-                std::memcpy(ti, face.texCoordIndices, sizeof(int32_t) * size_t(face.indexCount));
-            }
+            // A face without indices has nothing to copy, and its arrays may be null.
+            auto copy = [&](int32_t* dst, const int32_t* src) {
+                if (face.indexCount == 0) return true;
+                if (!dst) return false;
+                std::memcpy(dst, src, sizeof(int32_t) * size_t(face.indexCount));
+                return true;
+            };
+            if (!copy(data->faceVertexIndices[f], face.vertexIndices)) return nullptr;
+            if (givenNormals &&
+                !copy(ab::call<ms::Channel>(data, ms::kChannel, f, ms::kChannelNormals), face.normalIndices))
+                return nullptr;
+            if (mesh->texCoordCount > 0 &&
+                !copy(ab::call<ms::Channel>(data, ms::kChannel, f, ms::kChannelTexCoords), face.texCoordIndices))
+                return nullptr;
             data->faceFlags[f] |= 0x17;
         }
         if (!givenNormals && !ok(ab::call<ms::Plain>(data, ms::kComputeNormals))) return nullptr;

@@ -1,5 +1,7 @@
 #pragma once
 // Converts the 3D Studio model the host read into memory into the host's scene.
+#include <cstring>
+
 #include "importer3d/Entry.h"
 
 struct U3DModel;
@@ -12,6 +14,14 @@ struct MeshData;
 struct Material;
 }
 struct e3_NODE;
+
+// The first record of a model list whose name equals the text byte for byte, or null.
+template <class T>
+T* list_find(T* head, const char* name) {
+    for (T* r = head; r; r = r->next)
+        if (std::strncmp(r->name, name, sizeof r->name) == 0) return r;
+    return nullptr;
+}
 
 class U3DImporter {
 public:

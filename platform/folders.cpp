@@ -49,6 +49,7 @@ const std::vector<Entry>& table() {
         {Domain::User, folder::InternetPlugins, true, ".mozilla/plugins"},
         {Domain::User, folder::Desktop, true, "Desktop"},
         {Domain::User, folder::Trash, true, ".local/share/Trash"},
+        {Domain::User, folder::Documents, true, "Documents"},
     };
     return entries;
 }

@@ -35,6 +35,7 @@ inline constexpr uint32_t Desktop = fourCC("desk");
 inline constexpr uint32_t Trash = fourCC("trsh");
 inline constexpr uint32_t System = fourCC("macs");
 inline constexpr uint32_t Frameworks = fourCC("fram");
+inline constexpr uint32_t Documents = fourCC("docs");
 }  // namespace folder
 
 // The Mac domain numbers: -32768 on the system disk, -32767 on the appropriate disk, -32766 system,

@@ -27,7 +27,7 @@ class resource_lock_fail : public std::runtime_error {
 public:
     explicit resource_lock_fail(const std::string& resource)
         : std::runtime_error("A resource is already being locked"), mResource(resource) {}
-    const char* resource() const noexcept { return mResource.c_str(); }
+    virtual const char* resource() const noexcept { return mResource.c_str(); }
 
 private:
     std::string mResource;
@@ -36,7 +36,7 @@ private:
 class no_resource_lock : public std::runtime_error {
 public:
     no_resource_lock() : std::runtime_error("This object is not locking an item"), mResource("Resource unknown") {}
-    const char* resource() const noexcept { return mResource.c_str(); }
+    virtual const char* resource() const noexcept { return mResource.c_str(); }
 
 private:
     std::string mResource;

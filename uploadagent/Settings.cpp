@@ -1,6 +1,7 @@
 #include "uploadagent/Settings.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -61,8 +62,21 @@ std::string readStateFile(IniFile& ini) {
     if (in) {
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         if (text.find('\0') != std::string::npos) {
-            std::string aside = stateFile + ".bad";
-            if (std::rename(stateFile.c_str(), aside.c_str()) == 0)
+            // Kept aside under a name nothing else uses: an earlier bad file is not written over.
+            std::string aside;
+            for (int n = 0; n < 100 && aside.empty(); ++n) {
+                std::string candidate = stateFile + ".bad" + (n ? "." + std::to_string(n) : std::string());
+                if (::renameat2(AT_FDCWD, stateFile.c_str(), AT_FDCWD, candidate.c_str(), RENAME_NOREPLACE) == 0) {
+                    aside = candidate;
+                } else if (errno == EINVAL || errno == ENOSYS) {  // no such flag here: look first
+                    struct stat existing{};
+                    if (::lstat(candidate.c_str(), &existing) != 0 && std::rename(stateFile.c_str(), candidate.c_str()) == 0)
+                        aside = candidate;
+                } else if (errno != EEXIST) {
+                    break;
+                }
+            }
+            if (!aside.empty())
                 std::cerr << "Logferry: " << stateFile << " is not a settings file; kept as " << aside << "\n";
             else
                 return std::string();  // cannot keep it aside: do not write over it either

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <new>
 
 const char* const kUploadUserAgent =
     "Mozilla/5.0 (Macintosh; U; PPC Mac OS X; en-us) AppleWebKit/125.5.5 (KHTML, like Gecko) Safari/125";
@@ -61,14 +62,20 @@ bool allowedInURL(unsigned char c) {
 // Reads the whole file behind `head` into one block, leaving room for `tailSize` more bytes.
 bool readFile(const std::string& path, const std::string& head, size_t tailSize, RequestBody& body,
               std::string* errorText) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not blocking on the open: a pipe in the log folder must not hang the agent.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         if (errorText) *errorText = std::strerror(errno);
         return false;
     }
     struct stat st{};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        if (errorText) *errorText = S_ISDIR(st.st_mode) ? "Is a directory" : std::strerror(errno);
+    bool statFailed = ::fstat(fd, &st) != 0;
+    if (statFailed || !S_ISREG(st.st_mode)) {
+        // Only regular files: a pipe or a device has no end to read up to.
+        if (errorText)
+            *errorText = statFailed ? std::strerror(errno)
+                         : S_ISDIR(st.st_mode) ? "Is a directory"
+                                               : "Not a regular file";
         ::close(fd);
         return false;
     }
@@ -110,13 +117,19 @@ bool readFile(const std::string& path, const std::string& head, size_t tailSize,
     return true;
 }
 
-size_t onBody(char* data, size_t size, size_t count, void* context) {
+// Bytes of the reply as they arrive. No exception may cross libcurl: a reply that no longer
+// fits in memory (or in the 32-bit reply length) ends the transfer, and what arrived is the reply.
+size_t OnStreamEvent(char* data, size_t size, size_t count, void* context) {
     auto* uploader = static_cast<Uploader*>(context);
     size_t n = size * count;
-    // Delivered in chunks of at most 16384 bytes, as the reply is read.
-    for (size_t done = 0; done < n; done += 16384) {
-        size_t chunk = n - done < 16384 ? n - done : 16384;
-        uploader->AppendResponse(data + done, uint32_t(chunk));
+    try {
+        // Delivered in chunks of at most 16384 bytes, as the reply is read.
+        for (size_t done = 0; done < n; done += 16384) {
+            size_t chunk = n - done < 16384 ? n - done : 16384;
+            uploader->AppendResponse(data + done, uint32_t(chunk));
+        }
+    } catch (const std::bad_alloc&) {
+        return 0;
     }
     return n;
 }
@@ -231,7 +244,7 @@ bool Uploader_Curl::Send(const std::string& path, const std::string& endpoint) {
               curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data.get()) == CURLE_OK &&
               curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size)) == CURLE_OK &&
               curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers) == CURLE_OK &&
-              curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody) == CURLE_OK &&
+              curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnStreamEvent) == CURLE_OK &&
               curl_easy_setopt(curl, CURLOPT_WRITEDATA, static_cast<Uploader*>(this)) == CURLE_OK &&
               curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
               curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK &&

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "importer3d/Decompose.h"
 #include "importer3d/Matrix3D.h"
@@ -166,4 +167,29 @@ TEST(Decompose, SimpleTransforms) {
     ASSERT_EQ(sheared.Decompose(nullptr, nullptr, nullptr, &shear, &persp), 1);
     EXPECT_NEAR(shear.x, 0.5, 1e-7);
     EXPECT_NEAR(persp.x, 0.25, 1e-7);
+}
+
+TEST(Decompose, PartsRecordsConvertBothWays) {
+    HAFFINEPARTS wide{{1.5, 2.5, 3.5, 9}, {0.1, 0.2, 0.3, 0.9}, {0.4, 0.5, 0.6, 0.7}, {2, 3, 4, 9}, -1};
+    AFFINEPARTS narrow;
+    Convert(wide, narrow);
+    EXPECT_EQ(narrow.t, POINT3D(1.5f, 2.5f, 3.5f));
+    EXPECT_EQ(narrow.q.x, 0.1f);
+    EXPECT_EQ(narrow.q.w, 0.9f);
+    EXPECT_EQ(narrow.u.z, 0.6f);
+    EXPECT_EQ(narrow.k, POINT3D(2, 3, 4));
+    EXPECT_EQ(narrow.f, -1.0f);
+    HAFFINEPARTS back;
+    std::memset(static_cast<void*>(&back), 0x7F, sizeof back);
+    Convert(narrow, back);
+    EXPECT_EQ(back.t.w, 0.0);  // the two w the float record has not are zero
+    EXPECT_EQ(back.k.w, 0.0);
+    EXPECT_EQ(back.t.x, 1.5);
+    EXPECT_EQ(back.q.w, double(0.9f));
+    EXPECT_EQ(back.f, -1.0);
+    AFFINEPARTS fresh;  // the constructor's rotations
+    EXPECT_EQ(fresh.q.z, 1.0f);
+    EXPECT_EQ(fresh.q.w, 0.0f);
+    EXPECT_EQ(fresh.u.z, 1.0f);
+    EXPECT_EQ(fresh.u.w, 0.0f);
 }

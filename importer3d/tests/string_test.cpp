@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cwctype>
+#include <random>
+
 #include <chrono>
 #include <string>
 
@@ -183,6 +186,8 @@ TEST(E3String, NamePatterns) {
     EXPECT_EQ(CmpPatternAndName(L"*.3ds;*.prj", L"scene.PRJ"), 1);
     EXPECT_EQ(CmpPatternAndName(L"*.3ds,*.prj", L"scene.prj"), 1);
     EXPECT_EQ(CmpPatternAndName(L"*.3ds;", L"x"), 0);
+    EXPECT_EQ(CmpPatternAndName(L"*.3ds;", L""), 0);
+    EXPECT_EQ(CmpPatternAndName(L"*.3ds;,*.prj", L""), 1);  // an empty inner piece matches the empty name
     EXPECT_EQ(CmpPatternAndName(L"*.3ds", L"x.prj"), 0);
 }
 
@@ -196,4 +201,82 @@ TEST(E3String, ManyStarsDoNotTakeExponentialTime) {
     name += L"b";
     EXPECT_EQ(CmpNameExW(pattern.c_str(), name.c_str()), 1);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+}
+
+namespace {
+// The walk as the definition gives it, by plain recursion: exponential, so only for short texts.
+wchar_t up(wchar_t c) { return c >= L'a' && c <= L'z' ? wchar_t(c - 32) : c; }
+
+bool sameNoCase(const wchar_t* a, const wchar_t* b) {
+    for (; *a && *b; ++a, ++b)
+        if (towlower(wint_t(*a)) != towlower(wint_t(*b))) return false;
+    return !*a && !*b;
+}
+
+bool reference(const wchar_t* p, const wchar_t* n) {
+    for (;;) {
+        if (!*p) return !*n;
+        if (*p == L'?') {
+            if (!*n) return false;
+            ++p, ++n;
+            continue;
+        }
+        const wchar_t* close = *p == L'[' ? wcschr(p + 1, L']') : nullptr;
+        if (close) {
+            if (!*n) return false;
+            bool hit = false;
+            for (const wchar_t* k = p + 1; k < close && !hit;) {
+                if (k + 2 < close && k[1] == L'-') {
+                    hit = up(*n) >= up(k[0]) && up(*n) <= up(k[2]);
+                    k += 3;
+                } else {
+                    hit = up(*n) == up(*k);
+                    k += 1;
+                }
+            }
+            if (!hit) return false;
+            p = close + 1, ++n;
+            continue;
+        }
+        if (*p == L'*') {
+            if (!p[1]) return true;
+            const wchar_t* from = n;
+            if (p[1] == L'.') {
+                if (p[2] == L'*' && !p[3]) return true;
+                const wchar_t* dot = wcschr(n, L'.');
+                if (!p[2]) return !dot || !dot[1];
+                if (dot && !wcspbrk(p + 2, L"*?[") && !wcschr(dot + 1, L'.')) return sameNoCase(p + 2, dot + 1);
+                if (dot) from = dot;
+            }
+            for (; *from; ++from)
+                if (reference(p + 1, from)) return true;
+            return false;
+        }
+        if (*n && up(*p) == up(*n)) {
+            ++p, ++n;
+            continue;
+        }
+        if (*p == L'.' && !*n) {
+            ++p;
+            continue;
+        }
+        return false;
+    }
+}
+}  // namespace
+
+TEST(E3String, NamePatternsAgreeWithThePlainWalk) {
+    const wchar_t patternChars[] = L"ab.*?[]-A";
+    const wchar_t nameChars[] = L"abAB.-";
+    std::mt19937 rng(12345);
+    auto pick = [&](const wchar_t* set, size_t n, size_t maxLen) {
+        std::wstring s(std::uniform_int_distribution<size_t>(0, maxLen)(rng), L' ');
+        for (wchar_t& c : s) c = set[std::uniform_int_distribution<size_t>(0, n - 1)(rng)];
+        return s;
+    };
+    for (int i = 0; i < 40000; ++i) {
+        std::wstring p = pick(patternChars, wcslen(patternChars), 7), n = pick(nameChars, wcslen(nameChars), 7);
+        ASSERT_EQ(CmpNameExW(p.c_str(), n.c_str()), reference(p.c_str(), n.c_str()) ? 1 : 0)
+            << std::string(p.begin(), p.end()) << " vs " << std::string(n.begin(), n.end());
+    }
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 
 #include "platform/testing/temp_root.h"
@@ -222,4 +223,75 @@ TEST(Text, Utf8RoundTrip)
     Text t = u"a\u00e9\u20ac\U0001F600";
     EXPECT_EQ(fromUtf8(toUtf8(t)), t);
     EXPECT_EQ(toUtf8(u"\u00e9"), "\xc3\xa9");
+}
+
+TEST(Script, AnswersFromAFile)
+{
+    velmor::testing::TempDir dir;
+    std::ofstream(dir.file("script.json")) << R"({"answers": [
+        {"kind": "alert", "pattern": "changes", "action": "press", "button": 2},
+        {"kind": "alert", "action": "press", "title": "Yes"},
+        {"kind": "alert", "action": "play", "inputs": [{"key": 27, "after": 1000}]},
+        {"kind": "color", "action": "choose", "rgb": 255},
+        {"kind": "window", "action": "play", "inputs": [{"hit": ["ok  ", 1]}]}
+    ]})";
+    test::Session session;
+    std::string error;
+    ASSERT_TRUE(Headless::get().loadScript(dir.file("script.json"), error)) << error;
+    EXPECT_EQ(runAlert(twoButtons()), 2);
+    EXPECT_EQ(runAlert(twoButtons()), 1);
+    EXPECT_EQ(runAlert(twoButtons()), 2);
+    EXPECT_EQ(clock::now(), 1000);
+    RGB16 out;
+    bool chosen = false;
+    chooseColor({u"c", {}}, out, chosen);
+    EXPECT_TRUE(chosen);
+    EXPECT_EQ(out.blue, 0xFFFF);
+    Window* w = Desktop::get().create(Window::Class::Alert, {0, 0, 50, 50});
+    w->addControl(ControlKind::PushButton, {fourCC("ok  "), 1}, {0, 0, 20, 20}, u"OK");
+    EXPECT_EQ(runModal(*w), 1);
+}
+
+TEST(Script, BadScriptsSayWhyAndQueueNothing)
+{
+    velmor::testing::TempDir dir;
+    const char* scripts[] = {
+        "not json",
+        R"({"answers": 3})",
+        R"({"answers": [{"kind": "alert"}, {"kind": "sheet"}]})",
+        R"({"answers": [{"kind": "window", "action": "play", "inputs": [{"hit": ["ok", 1]}]}]})",
+        R"({"answers": [{"action": "jump"}]})",
+    };
+    for (auto text : scripts) {
+        std::ofstream(dir.file("bad.json")) << text;
+        Headless::get().reset();
+        std::string error;
+        EXPECT_FALSE(Headless::get().loadScript(dir.file("bad.json"), error)) << text;
+        EXPECT_FALSE(error.empty());
+        EXPECT_TRUE(Headless::get().pending().empty()) << text;
+    }
+    std::string error;
+    EXPECT_FALSE(Headless::get().loadScript(dir.file("missing.json"), error));
+}
+
+TEST(Script, DumpsOfWhatWasShownAndTheEnvironment)
+{
+    velmor::testing::TempDir dir;
+    std::ofstream(dir.file("s.json")) << R"({"answers": [{"kind": "alert", "action": "press", "button": 1}]})";
+    Desktop::get().reset();
+    Headless::get().reset();
+    setenv("VELMOR_UI_SCRIPT", dir.file("s.json").c_str(), 1);
+    setenv("VELMOR_UI_DUMP", dir.path().c_str(), 1);
+    Headless::get().readEnvironment();
+    unsetenv("VELMOR_UI_SCRIPT");
+    unsetenv("VELMOR_UI_DUMP");
+    EXPECT_EQ(runAlert(twoButtons()), 1);
+    Headless::get().setDumpFolder({});
+    std::ifstream in(dir.file("001-alert.json"));
+    ASSERT_TRUE(in) << "no dump written";
+    std::string dump((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(dump.find("\"explanation\": \"They are lost otherwise.\""), std::string::npos) << dump;
+    EXPECT_NE(dump.find("\"title\": \"Yes\""), std::string::npos) << dump;
+    EXPECT_NE(dump.find("\"alrt\""), std::string::npos) << dump;
+    Headless::get().reset();
 }

@@ -71,6 +71,32 @@ TEST_F(Objects, EqualPathsShareOneObjectAndCountsReachEveryAncestor) {
     EXPECT_EQ(IntDiskObj::RegistrySize(), before);
 }
 
+TEST_F(Objects, SpecificationsNameExistingAndMissingItems) {
+    writeFile(dir.file("here.txt"), "x");
+    DiskObjRef here, missing, orphan;
+    ASSERT_TRUE(here.SetFromPath(dir.file("here.txt")));
+    FSSpec spec;
+    ASSERT_TRUE(here.GetFSSpec(spec));
+    EXPECT_EQ(spec.parent, dir.path());
+    EXPECT_EQ(spec.name, "here.txt");
+    DiskObjRef again;
+    EXPECT_TRUE(again.SetFromFSSpec(spec));
+    EXPECT_EQ(again.get(), here.get());
+    // A missing item under an existing folder still has a specification; nothing is created.
+    EXPECT_FALSE(missing.SetFromPath(dir.file("later.txt")));
+    ASSERT_TRUE(missing.GetFSSpec(spec));
+    EXPECT_EQ(spec.parent, dir.path());
+    EXPECT_EQ(spec.name, "later.txt");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("later.txt")));
+    DiskObjRef fromSpec;
+    EXPECT_FALSE(fromSpec.SetFromFSSpec(spec));
+    EXPECT_EQ(fromSpec.get(), missing.get());
+    // Without a folder that resolves there is none.
+    orphan.SetFromPath(dir.file("nowhere/x.txt"));
+    EXPECT_FALSE(orphan.GetFSSpec(spec));
+    EXPECT_FALSE(DiskObjRef().GetFSSpec(spec));
+}
+
 TEST_F(Objects, HfsStylePathsNameTheSameObjects) {
     std::string hfs = std::string(kStartupVolumeName) + dir.path();
     for (char& c : hfs)
@@ -207,7 +233,8 @@ TEST_F(Objects, TreesCountCopyAndDelete) {
     struct Counting : CopyObserver {
         uint64_t bytes = 0;
         int folders = 0;
-        bool complete = false;
+        int complete = 0;
+        int finished = 0;
         bool FileProgress(const DiskObjRef&, uint64_t n) override {
             bytes += n;
             return false;
@@ -216,12 +243,15 @@ TEST_F(Objects, TreesCountCopyAndDelete) {
             ++folders;
             return false;
         }
-        void FolderFinished(const DiskObjRef&) override {}
-        void CopyComplete() override { complete = true; }
+        void FolderFinished(const DiskObjRef&) override { ++finished; }
+        void CopyComplete() override { ++complete; }
     } observer;
     EXPECT_TRUE(DiskObjRef::CopyTo(src, dst, &observer));
-    EXPECT_TRUE(observer.complete);
-    EXPECT_EQ(observer.folders, 1);
+    // Every level of the tree reports to the observer; the whole copy completes once.
+    EXPECT_EQ(observer.complete, 1);
+    EXPECT_EQ(observer.folders, 3);
+    EXPECT_EQ(observer.finished, 3);
+    EXPECT_EQ(observer.bytes, 20005u);
     EXPECT_EQ(readFile(dir.file("dst/src/a/b/three")), "333");
     EXPECT_EQ(readFile(dir.file("dst/src/one")), std::string(20000, '1'));
     struct stat copied{}, original{};
@@ -229,8 +259,15 @@ TEST_F(Objects, TreesCountCopyAndDelete) {
     stat(dir.file("src/one").c_str(), &original);
     EXPECT_EQ(copied.st_mtim.tv_sec, original.st_mtim.tv_sec);
     EXPECT_EQ(copied.st_mode, original.st_mode);
-    // A file in the tree that cannot be read: the partial copy goes again.
+    // A cancel deep in the tree ends the whole copy and removes what was copied.
     std::filesystem::remove_all(dir.file("dst/src"));
+    struct CancelAtB : Counting {
+        bool FolderStart(const DiskObjRef& folder) override { return folder->Name() == "b"; }
+    } cancel;
+    EXPECT_FALSE(DiskObjRef::CopyTo(src, dst, &cancel));
+    EXPECT_EQ(cancel.complete, 0);
+    EXPECT_FALSE(FileSystemUtils::Exists(dir.file("dst/src")));
+    // A file in the tree that cannot be read: the partial copy goes again.
     ASSERT_EQ(symlink("/nonexistent", dir.file("src/a/broken").c_str()), 0);
     EXPECT_FALSE(DiskObjRef::CopyTo(src, dst, nullptr));
     EXPECT_FALSE(FileSystemUtils::Exists(dir.file("dst/src")));

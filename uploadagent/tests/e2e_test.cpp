@@ -282,17 +282,31 @@ TEST_F(AgentRun, ArgumentsComeFromTheEnvironmentToo) {
     EXPECT_EQ(parseRequest(server.requests()[0]).requestLine, "POST /env HTTP/1.1");
 }
 
-TEST_F(AgentRun, UnreadableFileIsReportedKeptAndDoesNotBlockTheOthers) {
-    RecordServer server(serverFolder);
-    ASSERT_EQ(symlink((logs + "/nowhere").c_str(), (logs + "/abc_0.log").c_str()), 0);
-    addLog("abc_1.log", "one");
-    RunResult r = run(kAgent, args(server.url()), env());
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("cannot read " + logs + "/abc_0.log"), std::string::npos) << r.err;
-    EXPECT_TRUE(exists(logs + "/abc_0.log"));
-    EXPECT_FALSE(exists(logs + "/abc_1.log"));
-    EXPECT_EQ(server.requestCount(), 1);
-    EXPECT_LT(r.seconds, 30.0);
+TEST_F(AgentRun, UnreadableFilesAreReportedKeptAndDoNotBlockTheOthers) {
+    // A dangling link cannot be opened; a pipe would block the open and never end.
+    struct Case {
+        const char* what;
+        const char* why;
+    } cases[] = {{"link", "No such file or directory"}, {"pipe", "Not a regular file"}};
+    for (const Case& c : cases) {
+        std::string folder = temp.file(std::string("server-") + c.what);
+        std::filesystem::create_directories(folder);
+        RecordServer server(folder);
+        std::string bad = logs + "/abc_0.log";
+        if (std::string(c.what) == "link")
+            ASSERT_EQ(symlink((logs + "/nowhere").c_str(), bad.c_str()), 0);
+        else
+            ASSERT_EQ(mkfifo(bad.c_str(), 0600), 0);
+        addLog("abc_1.log", "one");
+        RunResult r = run(kAgent, args(server.url()), env());
+        EXPECT_EQ(r.status, 1) << c.what;
+        EXPECT_NE(r.err.find("cannot read " + bad + ": " + c.why), std::string::npos) << r.err;
+        EXPECT_TRUE(exists(bad)) << c.what;
+        EXPECT_FALSE(exists(logs + "/abc_1.log")) << c.what;
+        EXPECT_EQ(server.requestCount(), 1) << c.what;
+        EXPECT_LT(r.seconds, 30.0) << c.what;
+        ::unlink(bad.c_str());
+    }
 }
 
 TEST_F(AgentRun, StateFileThatIsNotASettingsFileIsKeptAside) {
@@ -307,6 +321,15 @@ TEST_F(AgentRun, StateFileThatIsNotASettingsFileIsKeptAside) {
     EXPECT_EQ(readFile(stateFile() + ".bad"), junk);
     EXPECT_EQ(readFile(stateFile()), "[abc]\nstatus=Active\n");
     EXPECT_NE(r.err.find("not a settings file"), std::string::npos);
+    // A second bad state file is kept beside the first, which stays as it was.
+    const char second[] = "\0second";
+    writeFile(stateFile(), std::string(second, sizeof second - 1));
+    addLog("abc_2.log", "two");
+    r = run(kAgent, args(server.url()), env());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readFile(stateFile() + ".bad"), junk);
+    EXPECT_EQ(readFile(stateFile() + ".bad.1"), std::string(second, sizeof second - 1));
+    EXPECT_EQ(readFile(stateFile()), "[abc]\nstatus=Active\n");
 }
 
 TEST_F(AgentRun, LogFolderThatVanishesMidRunEndsTheRunWithAnError) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -143,6 +144,39 @@ TEST(FileAttributes, SizesModesSpaceAndWritability) {
     EXPECT_TRUE(flag);
 }
 
+TEST(LowLevel, PrivilegesPermissionsAndFolderContents) {
+    velmor::testing::TempDir dir;
+    std::filesystem::create_directories(dir.file("d/sub/deeper"));
+    writeFile(dir.file("d/a"), "1");
+    writeFile(dir.file("d/sub/b"), "2");
+    writeFile(dir.file("d/sub/deeper/c"), "3");
+    ASSERT_TRUE(Lock(dir.file("d/sub/b")));
+    ASSERT_EQ(::chmod(dir.file("d/a").c_str(), 0640), 0);
+    FSRef ref;
+    ASSERT_TRUE(PathToFSRef(dir.file("d/a"), ref));
+    uint8_t privileges = 0xFF;
+    Permissions permissions;
+    EXPECT_EQ(GetUserPrivileges(ref, &privileges, &permissions), 0);
+    EXPECT_EQ(privileges & kNotOwner, 0);
+    EXPECT_EQ(permissions.owner, ::geteuid());
+    EXPECT_EQ(permissions.mode & 07777, 0640u);
+    EXPECT_EQ(GetUserPrivileges(ref, nullptr, nullptr), 0);
+    if (::geteuid() != 0) {  // the superuser may change anything
+        ASSERT_EQ(::chmod(dir.file("d/a").c_str(), 0440), 0);
+        EXPECT_EQ(GetUserPrivileges(ref, &privileges, nullptr), 0);
+        EXPECT_NE(privileges & kNoMakeChanges, 0);
+        ASSERT_EQ(::chmod(dir.file("d/a").c_str(), 0640), 0);
+    }
+    EXPECT_NE(GetUserPrivileges(FSRef{dir.file("nothing")}, &privileges, nullptr), 0);
+    ASSERT_TRUE(PathToFSRef(dir.file("d"), ref));
+    DeleteState state;
+    EXPECT_EQ(DeleteFolderContents(ref, state), 0);
+    EXPECT_EQ(state.status, 0);
+    EXPECT_EQ(state.itemCount, 5u);  // a, sub, b (locked), deeper, c
+    EXPECT_TRUE(Exists(dir.file("d")));
+    EXPECT_TRUE(std::filesystem::is_empty(dir.file("d")));
+}
+
 TEST(DiskPartition, DescribesTheVolumeOfTheNearestExistingFolder) {
     velmor::testing::TempDir dir;
     DiskPartition p(dir.file("not/yet/there"));
@@ -170,6 +204,74 @@ TEST(CopyMoveSwap, CopyNeverOverwritesNorLeavesPartialCopies) {
     EXPECT_TRUE(MoveFile(dir.file("dst"), dir.file("moved")));
     EXPECT_FALSE(Exists(dir.file("dst")));
     EXPECT_EQ(readFile(dir.file("moved")), "content");
+}
+
+TEST(ServerCalls, HfsNamesCopyAttributesAndNoReplacingMoves) {
+    struct NameCase {
+        std::u16string name;
+        bool volume;
+        int32_t status;
+        const char* out;
+    } names[] = {{u"", false, 0, ""},
+                 {u"Report.txt", false, 0, "Report.txt"},
+                 {std::u16string(31, u'a'), false, 0, "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"},
+                 {std::u16string(32, u'a'), false, -37, nullptr},
+                 {std::u16string(28, u'v'), true, -37, nullptr},
+                 {u"caf\u00e9", false, 0, "caf\xc3\xa9"}};
+    for (const NameCase& c : names) {
+        unsigned char out[32] = {0xEE};
+        EXPECT_EQ(UnicodeNameToHFSName(c.name.size(), c.name.data(), kNoTextEncoding, c.volume, out), c.status);
+        if (c.out) EXPECT_EQ(std::string(reinterpret_cast<char*>(out + 1), out[0]), c.out);
+        else EXPECT_EQ(out[0], 0xEE);  // the length is set only on success
+    }
+    EXPECT_EQ(UnicodeNameToHFSName(1, u"a", kNoTextEncoding, false, nullptr), kParamErr);
+
+    velmor::testing::TempDir dir;
+    std::filesystem::create_directories(dir.file("to"));
+    writeFile(dir.file("src"), "server copy");
+    ASSERT_EQ(::chmod(dir.file("src").c_str(), 0604), 0);
+    const unsigned char flags[2] = {0x41, 0x02};  // 0x0100 "has been inited" among others
+    ASSERT_EQ(::setxattr(dir.file("src").c_str(), "user.velmor.flags", flags, 2, 0), 0);
+    ASSERT_TRUE(Lock(dir.file("src")));
+    FSRef src{dir.file("src")}, to{dir.file("to")}, made;
+    std::u16string name = u"copy";
+    int32_t status = CopyFileOnServer(src, to, name.size(), name.data(), kNoTextEncoding, &made);
+    ASSERT_TRUE(status == kNoErr || status == kNoServerCall) << status;
+    if (status == kNoErr) {
+        EXPECT_EQ(made.path, dir.file("to/copy"));
+        EXPECT_EQ(readFile(made.path), "server copy");
+        EXPECT_TRUE(IsLocked(made));
+        // An existing item is never written over.
+        EXPECT_EQ(CopyFileOnServer(src, to, name.size(), name.data(), kNoTextEncoding, nullptr), kDuplicateName);
+        EXPECT_EQ(readFile(made.path), "server copy");
+    }
+    writeFile(dir.file("plain"), "");
+    FSRef plain{dir.file("plain")};
+    EXPECT_EQ(CopyFileManagerAttributes(src, plain, false), kNoErr);
+    unsigned char copied[2] = {0, 0};
+    EXPECT_EQ(::getxattr(plain.path.c_str(), "user.velmor.flags", copied, 2), 2);
+    EXPECT_EQ(copied[0], 0x40);
+    EXPECT_EQ(copied[1], 0x02);
+    EXPECT_FALSE(IsLocked(plain));
+    struct stat st{};
+    ASSERT_EQ(::stat(plain.path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0604u);
+
+    writeFile(dir.file("to/taken"), "keep");
+    std::u16string taken = u"taken";
+    EXPECT_EQ(MoveRenameOnServer(plain, to, taken.size(), taken.data(), kNoTextEncoding, nullptr), kDuplicateName);
+    EXPECT_EQ(readFile(dir.file("to/taken")), "keep");
+    EXPECT_TRUE(Exists(plain.path));
+    std::u16string fresh = u"fresh";
+    EXPECT_EQ(MoveRenameOnServer(plain, to, fresh.size(), fresh.data(), kNoTextEncoding, &made), kNoErr);
+    EXPECT_EQ(made.path, dir.file("to/fresh"));
+    EXPECT_FALSE(Exists(plain.path));
+    std::u16string bad = u"a/b";
+    EXPECT_NE(MoveRenameOnServer(made, to, bad.size(), bad.data(), kNoTextEncoding, nullptr), kNoErr);
+    // The plain copy keeps what the server copy keeps, the lock included.
+    EXPECT_TRUE(CopyFile(dir.file("src"), dir.file("viaCopy")));
+    EXPECT_TRUE(IsLocked(FSRef{dir.file("viaCopy")}));
+    EXPECT_EQ(readFile(dir.file("viaCopy")), "server copy");
 }
 
 TEST(CopyMoveSwap, SwapFilesAndFolders) {
@@ -258,6 +360,32 @@ TEST(FolderFinder, TableAndConversions) {
     EXPECT_TRUE(UniCharsToUTF8(u, back));
     EXPECT_EQ(back, "a\xc3\xa9\xf0\x9f\x98\x80");
     EXPECT_FALSE(UTF8ToUniChars("\xff", u));
+}
+
+TEST(Specifications, NameAnItemByItsFolderAndNameAndCFStringsConvert) {
+    velmor::testing::TempDir dir;
+    writeFile(dir.file("a.txt"), "x");
+    FSSpec spec;
+    ASSERT_TRUE(PathToFSSpec(dir.file("a.txt"), spec));
+    EXPECT_EQ(spec.parent, dir.path());
+    EXPECT_EQ(spec.name, "a.txt");
+    std::string path;
+    ASSERT_TRUE(FSSpecToPath(spec, path));
+    EXPECT_EQ(path, dir.file("a.txt"));
+    ASSERT_TRUE(PathToFSSpec("/", spec));
+    ASSERT_TRUE(FSSpecToPath(spec, path));
+    EXPECT_EQ(path, "/");
+    // A missing item has no specification of its own, and a specification of one has no path.
+    EXPECT_FALSE(PathToFSSpec(dir.file("missing"), spec));
+    path = "unchanged";
+    EXPECT_FALSE(FSSpecToPath(FSSpec{dir.path(), "missing"}, path));
+    EXPECT_FALSE(FSSpecToPath(FSSpec{dir.path(), "../a.txt"}, path));
+    EXPECT_EQ(path, "unchanged");
+    std::string out = "kept";
+    EXPECT_FALSE(CFStringToUTF8(UniChars{}, out));
+    EXPECT_EQ(out, "kept");
+    EXPECT_TRUE(CFStringToUTF8(UniChars{u'h', 0xE9}, out));
+    EXPECT_EQ(out, "h\xc3\xa9");
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -60,6 +62,28 @@ TEST(RequestBody, EmptyFileAndPathWithoutSlash) {
     std::string why;
     EXPECT_FALSE(BuildRequestBody(dir.file("missing.log"), body, &why));
     EXPECT_EQ(why, "No such file or directory");
+}
+
+TEST(RequestBody, OnlyRegularFilesAreRead) {
+    // A pipe would block the open and a device would never end: both are refused at once.
+    velmor::testing::TempDir dir;
+    ASSERT_EQ(::mkfifo(dir.file("pipe_1.log").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("/dev/zero", dir.file("zero_1.log").c_str()), 0);
+    ASSERT_EQ(::mkdir(dir.file("dir_1.log").c_str(), 0700), 0);
+    struct Case {
+        const char* name;
+        const char* why;
+    } cases[] = {{"pipe_1.log", "Not a regular file"}, {"zero_1.log", "Not a regular file"},
+                 {"dir_1.log", "Is a directory"}};
+    for (const Case& c : cases) {
+        RequestBody body;
+        std::string why;
+        EXPECT_FALSE(BuildRequestBody(dir.file(c.name), body, &why)) << c.name;
+        EXPECT_EQ(why, c.why) << c.name;
+        std::unique_ptr<Uploader> u(CreateUploader());
+        EXPECT_FALSE(u->Send(dir.file(c.name), "http://127.0.0.1:9/"));
+        EXPECT_EQ(u->LastFailure(), Uploader::Failure::File) << c.name;
+    }
 }
 
 TEST(RequestURL, UnescapesAndEscapesAgain) {

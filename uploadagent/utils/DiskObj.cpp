@@ -233,6 +233,16 @@ bool IntDiskObj::IsValid() const { return !mName.empty() && (mParent || (mExists
 
 bool IntDiskObj::GetFSRef(FSRef& ref) const { return PathToFSRef(GetPOSIXPath(), ref); }
 
+bool IntDiskObj::GetFSSpec(FSSpec& spec) const {
+    std::string path = GetPOSIXPath();
+    if (PathToFSSpec(path, spec)) return true;
+    // A missing item is named by its resolved parent and its name; nothing is created for it.
+    FSRef parent;
+    if (!mParent || mName.empty() || !mParent->GetFSRef(parent)) return false;
+    spec = FSSpec{parent.path, mName};
+    return true;
+}
+
 std::string IntDiskObj::GetPOSIXPath() const {
     if (!mParent) return mName == kStartupVolumeName ? std::string("/") : "/Volumes/" + mName;
     std::string parent = mParent->GetPOSIXPath();
@@ -303,6 +313,17 @@ IntDiskObj* IntDiskObj::FromFSRef(const FSRef& ref) {
     std::string path;
     if (!FSRefToPath(ref, path)) return nullptr;
     return FromPath(path);
+}
+
+IntDiskObj* IntDiskObj::FromFSSpec(const FSSpec& spec) {
+    std::string path;
+    if (FSSpecToPath(spec, path)) return FromPath(path);
+    if (spec.parent.empty() || spec.name.empty() || spec.name.find('/') != std::string::npos) return nullptr;
+    IntDiskObj* parent = FromPath(spec.parent);
+    if (!parent) return nullptr;
+    IntDiskObj* o = Child(parent, spec.name);
+    parent->Release();
+    return o;
 }
 
 IntDiskObj* IntDiskObj::MakeUniqueChild(IntDiskObj* parent, const std::string& prefix, const std::string& extension) {
@@ -647,7 +668,13 @@ bool DiskObjRef::SetFromPersistentString(const std::string& text) {
     return mObject != nullptr;
 }
 
+bool DiskObjRef::SetFromFSSpec(const FSSpec& spec) {
+    adopt(IntDiskObj::FromFSSpec(spec));
+    return mObject && mObject->Exists();
+}
+
 bool DiskObjRef::GetFSRef(FSRef& ref) const { return mObject && mObject->GetFSRef(ref); }
+bool DiskObjRef::GetFSSpec(FSSpec& spec) const { return mObject && mObject->GetFSSpec(spec); }
 
 bool DiskObjRef::ToPersistentString(std::string& text) const {
     if (!mObject) return false;
@@ -728,6 +755,11 @@ bool DiskObjRef::DeleteTree(bool unlock) {
 }
 
 bool DiskObjRef::CopyTo(const DiskObjRef& source, const DiskObjRef& destinationFolder, CopyObserver* observer) {
+    return copyItem(source, destinationFolder, observer, true);
+}
+
+bool DiskObjRef::copyItem(const DiskObjRef& source, const DiskObjRef& destinationFolder, CopyObserver* observer,
+                          bool top) {
     if (!source || !destinationFolder) return false;
     source->Refresh();
     destinationFolder->Refresh();
@@ -767,12 +799,12 @@ bool DiskObjRef::CopyTo(const DiskObjRef& source, const DiskObjRef& destinationF
         if (ok) target->SetComment(destinationFolder->GetComment());
         DiskObjRef walker = source;
         walker.BeginIteration();
-        for (DiskObjRef c = walker.NextChild(); ok && c; c = walker.NextChild()) ok = CopyTo(c, target, nullptr) && ok;
+        for (DiskObjRef c = walker.NextChild(); ok && c; c = walker.NextChild()) ok = copyItem(c, target, observer, false) && ok;
         target->SetDates(destinationFolder->CreationDate(), destinationFolder->ModificationDate());
         if (observer) observer->FolderFinished(source);
     }
     if (ok) {
-        if (observer) observer->CopyComplete();
+        if (observer && top) observer->CopyComplete();
         return true;
     }
     target.DeleteTree(false);

@@ -40,6 +40,8 @@ public:
     // Factories: every result is interned and carries one reference for the caller.
     static IntDiskObj* FromPath(const std::string& path);
     static IntDiskObj* FromFSRef(const FSRef& ref);
+    // The item a specification names, whether or not it exists.
+    static IntDiskObj* FromFSSpec(const FSSpec& spec);
     static IntDiskObj* Child(IntDiskObj* parent, const std::string& name);
     static IntDiskObj* MakeUniqueChild(IntDiskObj* parent, const std::string& prefix, const std::string& extension);
     static IntDiskObj* FromPersistentString(const std::string& text);
@@ -55,6 +57,8 @@ public:
     bool IsValid() const;
     int32_t Refresh();
     bool GetFSRef(FSRef& ref) const;
+    // Also for an item that does not exist when its parent resolves.
+    bool GetFSSpec(FSSpec& spec) const;
     std::string GetPOSIXPath() const;
     std::string ToPersistentString() const;
     bool MakeNameUnique();
@@ -149,10 +153,12 @@ public:
 
     bool SetFromPath(const std::string& path);
     bool SetFromFSRef(const FSRef& ref);
+    bool SetFromFSSpec(const FSSpec& spec);
     bool SetToChild(const DiskObjRef& parent, const std::string& name);
     bool SetToUniqueChild(const DiskObjRef& parent, const std::string& prefix, const std::string& extension);
     bool SetFromPersistentString(const std::string& text);
     bool GetFSRef(FSRef& ref) const;
+    bool GetFSSpec(FSSpec& spec) const;
     bool ToPersistentString(std::string& text) const;
 
     bool BeginIteration();
@@ -174,6 +180,9 @@ public:
 
 private:
     void adopt(IntDiskObj* object);
+    // One level of CopyTo; the whole copy is reported complete once, at the top.
+    static bool copyItem(const DiskObjRef& source, const DiskObjRef& destinationFolder, CopyObserver* observer,
+                         bool top);
     IntDiskObj* mObject = nullptr;
     struct Iteration;
     std::shared_ptr<Iteration> mIteration;

@@ -29,20 +29,17 @@ bool isFolder(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// Extended attributes (the Finder information) go with the data.
-void copyAttributes(int from, int to) {
-    ssize_t size = ::flistxattr(from, nullptr, 0);
-    if (size <= 0) return;
-    std::vector<char> names(static_cast<size_t>(size));
-    size = ::flistxattr(from, names.data(), names.size());
-    for (ssize_t i = 0; i < size; i += ssize_t(std::strlen(names.data() + i)) + 1) {
-        const char* name = names.data() + i;
-        ssize_t n = ::fgetxattr(from, name, nullptr, 0);
-        if (n < 0) continue;
-        std::vector<char> value(size_t(n) + 1);
-        n = ::fgetxattr(from, name, value.data(), value.size());
-        if (n >= 0) ::fsetxattr(to, name, value.data(), size_t(n), 0);
+const char* const kLockedAttribute = "user.velmor.locked";
+const char* const kFinderFlagsAttribute = "user.velmor.flags";
+
+// The name a server call gives its result: the one given, or the source's own.
+bool targetName(const FSRef& source, size_t length, const char16_t* name, std::string& out) {
+    if (name == nullptr || length == 0) {
+        out = LeafName(source.path);
+    } else if (!UniCharsToUTF8(UniChars(name, name + length), out)) {
+        return false;
     }
+    return !out.empty() && out.size() <= 255 && out.find('/') == std::string::npos && out != "." && out != "..";
 }
 
 bool renameTo(const std::string& from, const std::string& to) {
@@ -77,6 +74,112 @@ bool copyTree(const std::string& from, const std::string& to) {
 
 }  // namespace
 
+int32_t UnicodeNameToHFSName(size_t length, const char16_t* name, uint32_t, bool isVolumeName,
+                             unsigned char* output) {
+    if (output == nullptr) return kParamErr;
+    if (length == 0) {
+        output[0] = 0;
+        return kNoErr;
+    }
+    if (name == nullptr) return kParamErr;
+    std::string text;
+    if (!UniCharsToUTF8(UniChars(name, name + length), text)) return -37;  // bad name
+    if (text.size() > (isVolumeName ? 27u : 31u)) return -37;
+    std::memcpy(output + 1, text.data(), text.size());
+    output[0] = uint8_t(text.size());
+    return kNoErr;
+}
+
+int32_t CopyFileManagerAttributes(const FSRef& source, const FSRef& destination, bool copyLock) {
+    struct stat st{};
+    if (::lstat(source.path.c_str(), &st) != 0) return errnoStatus();
+    const char* from = source.path.c_str();
+    const char* to = destination.path.c_str();
+    int32_t status = kNoErr;
+    ssize_t size = ::llistxattr(from, nullptr, 0);
+    std::vector<char> names(size > 0 ? size_t(size) : 0);
+    if (size > 0) size = ::llistxattr(from, names.data(), names.size());
+    for (ssize_t i = 0; i < size; i += ssize_t(std::strlen(names.data() + i)) + 1) {
+        const char* name = names.data() + i;
+        if (!copyLock && std::strcmp(name, kLockedAttribute) == 0) continue;
+        ssize_t n = ::lgetxattr(from, name, nullptr, 0);
+        if (n < 0) continue;
+        std::vector<char> value(size_t(n) + 1);
+        n = ::lgetxattr(from, name, value.data(), value.size());
+        if (n < 0) continue;
+        if (std::strcmp(name, kFinderFlagsAttribute) == 0 && n == 2) value[0] = char(value[0] & ~0x01);
+        if (::lsetxattr(to, name, value.data(), size_t(n), 0) != 0 && errno != ENOTSUP) status = errnoStatus();
+    }
+    if (!copyLock && ::lremovexattr(to, kLockedAttribute) != 0 && errno != ENODATA && errno != ENOTSUP)
+        status = errnoStatus();
+    if (!S_ISLNK(st.st_mode) && ::chmod(to, st.st_mode & 07777) != 0) status = errnoStatus();
+    timespec times[2] = {st.st_atim, st.st_mtim};
+    if (::utimensat(AT_FDCWD, to, times, AT_SYMLINK_NOFOLLOW) != 0) status = errnoStatus();
+    return status;
+}
+
+int32_t CopyFileOnServer(const FSRef& source, const FSRef& destinationFolder, size_t nameLength,
+                         const char16_t* name, uint32_t, FSRef* newRef) {
+    std::string leaf;
+    if (!isFolder(destinationFolder.path)) return kNotAFolder;
+    if (!targetName(source, nameLength, name, leaf)) return -37;
+    std::string target = AppendPath(destinationFolder.path, leaf);
+    int in = ::open(source.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (in < 0) return errnoStatus();
+    struct stat st{};
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(in);
+        return kNoServerCall;  // the file system copies regular files only
+    }
+    int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (out < 0) {
+        int32_t status = errnoStatus();
+        ::close(in);
+        return status;
+    }
+    int32_t status = kNoErr;
+    for (off_t done = 0; done < st.st_size;) {
+        ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, size_t(st.st_size - done), 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            bool unsupported = n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL);
+            status = n == 0 ? -39 : unsupported && done == 0 ? kNoServerCall : errnoStatus();
+            break;
+        }
+        done += n;
+    }
+    if (::close(out) != 0 && status == kNoErr) status = errnoStatus();
+    ::close(in);
+    FSRef copy{target};
+    if (status == kNoErr) status = CopyFileManagerAttributes(source, copy, true);
+    if (status != kNoErr) {
+        ::unlink(target.c_str());  // never a partial copy
+        return status;
+    }
+    if (newRef) *newRef = copy;
+    return kNoErr;
+}
+
+int32_t MoveRenameOnServer(const FSRef& source, const FSRef& destinationFolder, size_t nameLength,
+                           const char16_t* name, uint32_t, FSRef* newRef) {
+    struct stat a{}, b{};
+    if (::lstat(source.path.c_str(), &a) != 0 || ::stat(destinationFolder.path.c_str(), &b) != 0) return errnoStatus();
+    if (!S_ISDIR(b.st_mode)) return kNotAFolder;
+    if (a.st_dev != b.st_dev) return kDifferentVolumes;
+    std::string leaf;
+    if (!targetName(source, nameLength, name, leaf)) return -37;
+    std::string target = AppendPath(destinationFolder.path, leaf);
+    if (::renameat2(AT_FDCWD, source.path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
+        if (errno != EINVAL && errno != ENOSYS) return errnoStatus();
+        // A file system without the no-replace flag: checked, then renamed.
+        struct stat existing{};
+        if (::lstat(target.c_str(), &existing) == 0) return kDuplicateName;
+        if (::rename(source.path.c_str(), target.c_str()) != 0) return errnoStatus();
+    }
+    if (newRef) newRef->path = target;
+    return kNoErr;
+}
+
 int32_t CopyForkContents(int sourceFd, int destinationFd, void* buffer, size_t bufferSize) {
     if (buffer == nullptr || bufferSize == 0) return kParamErr;
     struct stat st{};
@@ -107,6 +210,7 @@ bool CopyFile(const std::string& source, const std::string& destination) {
     if (!PathToFSRef(source, src) || !PathToFSRef(ParentPath(destination), parent) ||
         !UTF8ToUniChars(LeafName(destination).c_str(), name) || name.empty())
         return false;
+    if (CopyFileOnServer(src, parent, name.size(), name.data(), kNoTextEncoding, nullptr) == kNoErr) return true;
     int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return false;
     struct stat st{};
@@ -121,23 +225,19 @@ bool CopyFile(const std::string& source, const std::string& destination) {
     }
     std::vector<char> buffer(4096);
     bool ok = CopyForkContents(in, out, buffer.data(), buffer.size()) == kNoErr;
-    if (ok) {
-        copyAttributes(in, out);
-        ::fchmod(out, st.st_mode & 07777);
-        timespec times[2] = {st.st_atim, st.st_mtim};
-        ::futimens(out, times);
-    }
     ok = (::close(out) == 0) && ok;
     ::close(in);
+    ok = ok && CopyFileManagerAttributes(src, FSRef{destination}, true) == kNoErr;
     if (!ok) ::unlink(destination.c_str());  // never a partial copy
     return ok;
 }
 
 bool MoveRenameFile(const std::string& source, const std::string& destination) {
     FSRef src, parent;
+    UniChars name;
     if (!PathToFSRef(source, src) || !PathToFSRef(ParentPath(destination), parent) || isFolder(source)) return false;
-    if (Exists(destination)) return false;
-    return renameTo(source, destination);
+    if (!UTF8ToUniChars(LeafName(destination).c_str(), name) || name.empty()) return false;
+    return MoveRenameOnServer(src, parent, name.size(), name.data(), kNoTextEncoding, nullptr) == kNoErr;
 }
 
 bool MoveFile(const std::string& source, const std::string& destination) {
@@ -155,11 +255,29 @@ int32_t MoveObject(const FSRef& item, const FSRef& destinationFolder, FSRef* new
     std::string target = AppendPath(destinationFolder.path, LeafName(item.path));
     if (::lstat(item.path.c_str(), &a) == 0 && ::lstat(destinationFolder.path.c_str(), &b) == 0 &&
         a.st_dev != b.st_dev) {
-        FSRef existing;
-        if (PathToFSRef(target, existing)) DeleteFile(target);  // an item of the same name is replaced
-        if (!copyTree(item.path, target)) {
-            DeleteFile(target);
+        // The copy is made under a free name first, so an existing item of the same name is
+        // replaced only by a complete copy and never lost to a failed one.
+        std::string temp;
+        for (int n = 0; n < 100 && temp.empty(); ++n) {
+            std::string candidate = AppendPath(destinationFolder.path, "." + LeafName(item.path) + ".moving." + std::to_string(n));
+            if (!Exists(candidate)) temp = candidate;
+        }
+        if (temp.empty()) return kDuplicateName;
+        if (!copyTree(item.path, temp)) {
+            DeleteFile(temp);
             return -36;
+        }
+        if (Exists(target)) {
+            if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) != 0) {
+                int32_t status = errnoStatus();
+                DeleteFile(temp);
+                return status;
+            }
+            DeleteFile(temp);  // now the item that was replaced
+        } else if (::rename(temp.c_str(), target.c_str()) != 0) {
+            int32_t status = errnoStatus();
+            DeleteFile(temp);
+            return status;
         }
         DeleteFile(item.path);
         if (newRef) newRef->path = target;

@@ -48,30 +48,44 @@ int32_t deleteObject(const std::string& path) {
     return rc == 0 ? kNoErr : statusFromErrno(errno);
 }
 
+}  // namespace
+
 // Depth first; a locked item inside is unlocked before it goes.
-int32_t deleteFolderContents(const std::string& folder) {
-    DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr) return statusFromErrno(errno);
+int32_t DeleteFolderContents(const FSRef& folder, DeleteState& state) {
+    DIR* dir = ::opendir(folder.path.c_str());
+    if (dir == nullptr) return state.status = statusFromErrno(errno);
     std::vector<std::string> names;
     while (dirent* e = ::readdir(dir)) {
         if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
         names.emplace_back(e->d_name);
     }
     ::closedir(dir);
+    state.status = kNoErr;
     for (const std::string& name : names) {
-        std::string child = folder + "/" + name;
-        if (isFolder(child)) {
-            int32_t status = deleteFolderContents(child);
-            if (status != kNoErr) return status;
-        }
-        setLocked(child, false);
-        int32_t status = deleteObject(child);
-        if (status != kNoErr) return status;
+        FSRef child{folder.path + "/" + name};
+        if (isFolder(child.path) && DeleteFolderContents(child, state) != kNoErr) return state.status;
+        setLocked(child.path, false);
+        state.status = deleteObject(child.path);
+        if (state.status != kNoErr) return state.status;
+        ++state.itemCount;
     }
-    return kNoErr;
+    return state.status;
 }
 
-}  // namespace
+int32_t GetUserPrivileges(const FSRef& ref, uint8_t* privileges, Permissions* permissions) {
+    struct stat st{};
+    if (::lstat(ref.path.c_str(), &st) != 0) return statusFromErrno(errno);
+    if (privileges) {
+        uint8_t bits = 0;
+        bool folder = S_ISDIR(st.st_mode);
+        if (folder && ::access(ref.path.c_str(), R_OK | X_OK) != 0) bits |= kNoSeeFolders | kNoSeeFiles;
+        if (::access(ref.path.c_str(), W_OK) != 0) bits |= kNoMakeChanges;
+        if (::geteuid() != st.st_uid) bits |= kNotOwner;
+        *privileges = bits;
+    }
+    if (permissions) *permissions = Permissions{uint32_t(st.st_uid), uint32_t(st.st_gid), uint32_t(st.st_mode & 0xFFFF), 0};
+    return kNoErr;
+}
 
 std::string PathSeparator() { return "/"; }
 char PathSeparatorChar() { return '/'; }
@@ -117,7 +131,8 @@ int32_t CheckLock(const FSRef& ref) {
 
 int32_t DeleteFolder(const FSRef& folder) {
     if (!isFolder(folder.path)) return kNotAFolder;
-    int32_t status = deleteFolderContents(folder.path);
+    DeleteState state;
+    int32_t status = DeleteFolderContents(folder, state);
     if (status != kNoErr) return status;
     setLocked(folder.path, false);
     return deleteObject(folder.path);
@@ -258,7 +273,10 @@ bool IsPathWritable(const std::string& path, bool& writable) {
 bool IsReadOnly(const std::string& path, bool& readOnly) {
     readOnly = true;
     FSRef ref;
-    if (!PathToFSRef(path, ref) || CheckLock(ref) != kNoErr) return false;
+    uint8_t privileges = 0;
+    if (!PathToFSRef(path, ref) || CheckLock(ref) != kNoErr || GetUserPrivileges(ref, &privileges, nullptr) != kNoErr)
+        return false;
+    if (privileges & (kNoSeeFolders | kNoSeeFiles | kNoMakeChanges)) return true;  // nothing is written
     // A probe file created exclusively, so an existing file of that name is never touched.
     std::string probe = AppendPath(path, "velmorDLVtsttsttsttsttst.tst");
     int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);

@@ -69,6 +69,34 @@ bool PathToFSRef(const std::string& path, FSRef& ref) {
     return true;
 }
 
+bool PathToFSSpec(const std::string& path, FSSpec& spec) {
+    FSRef ref;
+    if (!PathToFSRef(path, ref)) return false;
+    std::string trimmed = path;
+    while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+    if (trimmed == "/") {
+        spec = FSSpec{std::string(), "/"};
+        return true;
+    }
+    spec = FSSpec{FileSystemUtils::ParentPath(trimmed), FileSystemUtils::LeafName(trimmed)};
+    return true;
+}
+
+bool FSSpecToPath(const FSSpec& spec, std::string& path) {
+    if (spec.name.empty()) return false;
+    std::string candidate;
+    if (spec.parent.empty()) {
+        if (spec.name != "/") return false;
+        candidate = "/";
+    } else {
+        if (spec.name.find('/') != std::string::npos) return false;
+        candidate = FileSystemUtils::AppendPath(spec.parent, spec.name);
+    }
+    FSRef ref;
+    if (!PathToFSRef(candidate, ref)) return false;
+    return FSRefToPath(ref, path);
+}
+
 bool FSRefToPath(const FSRef& ref, std::string& path) {
     struct stat st{};
     if (ref.path.empty() || ::lstat(ref.path.c_str(), &st) != 0) return false;
@@ -168,6 +196,11 @@ bool UniCharsToUTF8(const UniChars& in, std::string& out) {
     }
     out = std::move(s);
     return true;
+}
+
+bool CFStringToUTF8(const UniChars& text, std::string& out) {
+    if (text.empty()) return false;
+    return UniCharsToUTF8(text, out);
 }
 
 const char* const kStartupVolumeName = "Root";

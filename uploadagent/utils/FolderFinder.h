@@ -10,6 +10,13 @@ struct FSRef {
     std::string path;  // absolute POSIX path of an existing item
 };
 
+// A file specification: the folder that holds an item and the item's name. Unlike a file
+// reference it may name an item that does not exist (its folder must).
+struct FSSpec {
+    std::string parent;  // absolute POSIX path of the holding folder; empty for the root "/"
+    std::string name;    // the item's name; "/" for the root
+};
+
 using PathBytes = std::vector<uint8_t>;
 using UniChars = std::vector<char16_t>;
 
@@ -34,12 +41,19 @@ bool GetFolderPath(FolderID id, std::string& path, bool create);
 }
 
 bool PathToFSRef(const std::string& path, FSRef& ref);
+// The specification of an existing item.
+bool PathToFSSpec(const std::string& path, FSSpec& spec);
 bool FSRefToPath(const FSRef& ref, std::string& path);
+// The path of the item a specification names; false when the item does not exist.
+bool FSSpecToPath(const FSSpec& spec, std::string& path);
 int32_t FSRefToPathBytes(const FSRef& ref, PathBytes& path);
 
 bool UTF8ToUniChars(const char* text, UniChars& out);
 bool PascalStringToUniChars(const unsigned char* text, UniChars& out);
 bool UniCharsToUTF8(const UniChars& in, std::string& out);
+// The platform's string objects are UTF-16 texts here. An empty text gives false and leaves
+// the output alone.
+bool CFStringToUTF8(const UniChars& text, std::string& out);
 // Appends one code point in UTF-8.
 void AppendUTF8(std::string& out, uint32_t c);
 

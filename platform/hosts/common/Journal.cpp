@@ -5,7 +5,20 @@
 
 namespace hostkit {
 
-void Journal::add(std::string line) { mLines.push_back(std::move(line)); }
+void Journal::add(std::string line) {
+    std::string prefix;
+    for (int i = 0; i < mDepth; ++i) prefix += ". ";
+    mLines.push_back(prefix + line);
+}
+
+void Journal::enter(std::string line) {
+    add(std::move(line));
+    ++mDepth;
+}
+
+void Journal::leave() {
+    if (mDepth > 0) --mDepth;
+}
 
 std::string Journal::text() const {
     std::string out;

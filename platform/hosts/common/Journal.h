@@ -7,7 +7,10 @@ namespace hostkit {
 
 class Journal {
 public:
-    void add(std::string line);
+    void add(std::string line);  // at the current nesting level, ". " per level
+    // The lines added between enter and leave nest one level under the line enter adds.
+    void enter(std::string line);
+    void leave();
     const std::vector<std::string>& lines() const { return mLines; }
     void clear() { mLines.clear(); }
     std::string text() const;  // "1 line\n2 line\n..."
@@ -15,6 +18,7 @@ public:
 
 private:
     std::vector<std::string> mLines;
+    int mDepth = 0;
 };
 
 // Shortest text that reads back as the same float.

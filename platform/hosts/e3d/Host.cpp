@@ -1,7 +1,10 @@
 #include "platform/hosts/e3d/Host.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <sstream>
+#include <type_traits>
 
 #include "platform/hosts/common/Traps.h"
 
@@ -11,6 +14,17 @@ namespace ab = e3abi;
 
 namespace {
 Host* gHost = nullptr;
+
+// The kinds of host object, as fault rules and handle checks name them.
+enum Kind { kInterface, kScene, kNodeTable, kMaterialList, kNode, kMesh, kMaterial, kCamera, kTransform, kValue, kKey };
+const char* const kKindNames[] = {"interface", "scene",  "nodes",        "materials",  "node", "mesh",
+                                  "material",  "camera", "controller99", "controller", "key"};
+
+int kindNamed(const std::string& name) {
+    for (int k = 0; k < int(std::size(kKindNames)); ++k)
+        if (name == kKindNames[k]) return k;
+    return -1;
+}
 
 std::string hex(uint32_t v) {
     char b[16];
@@ -56,6 +70,32 @@ std::string HNode::name() const {
 }
 
 // Every slot the importer calls, grouped by object.
+struct Slots;
+
+// Each offered slot first checks that it was called on a live object of its kind (else the
+// session breaks: journalled, counted as a trap, answered 0 or null), then applies a fault rule.
+template <int K, int S, auto Fn, class F = decltype(Fn)>
+struct Guard;
+template <int K, int S, auto Fn, class R, class... A>
+struct Guard<K, S, Fn, R (*)(void*, A...)> {
+    static R call(void* self, A... args) {
+        Host& host = *gHost;
+        if (!host.known(K, self)) {
+            host.badHandle(std::string(kKindNames[K]) + "." + std::to_string(S));
+            return R();
+        }
+        int32_t code = 0;
+        if (host.faulted(K, S, code)) {
+            host.journal().add(std::string(kKindNames[K]) + "." + std::to_string(S) + " fails by rule");
+            if constexpr (std::is_pointer_v<R>)
+                return nullptr;
+            else
+                return R(code);
+        }
+        return Fn(self, args...);
+    }
+};
+
 struct Slots {
     static Host& h() { return *gHost; }
     static void log(std::string s) { h().mJournal.add(std::move(s)); }
@@ -112,13 +152,11 @@ struct Slots {
     }
     static void* createNode(void*, int32_t a, int32_t b, const char* cls) {
         log("scene.45 " + std::to_string(a) + " " + std::to_string(b) + " " + (cls ? std::string(cls) : "null"));
-        if (h().shouldFail(45)) return nullptr;
         return &h().makeNode(cls)->abi;
     }
     static void* createMaterial(void*, int32_t a) {
         log("scene.68 " + std::to_string(a));
         Host& host = h();
-        if (host.shouldFail(68)) return nullptr;
         auto m = std::make_unique<HMaterial>();
         m->abi.vtbl = materialTable();
         HMaterial* raw = m.get();
@@ -195,16 +233,21 @@ struct Slots {
     }
     static int32_t setParent(void* n, void* parent) {
         log(nodeDesc(n) + ".47 " + nodeDesc(parent));
+        if (!h().node(parent)) return h().badHandle("node.47 parent"), 0;
         h().node(n)->parent = h().node(parent);
         return 1;
     }
     static int32_t setData(void* n, void* data) {
         log(nodeDesc(n) + ".50");
+        Host& host = h();
+        if (data && !host.mMeshByAbi.count(data) && !host.mCameraByAbi.count(data) && !host.mLightByAbi.count(data))
+            return host.badHandle("node.50 data"), 0;
         static_cast<ab::Node*>(n)->data = data;
         return 1;
     }
     static int32_t setTarget(void* n, void* target) {
         log(nodeDesc(n) + ".72 " + nodeDesc(target));
+        if (!h().node(target)) return h().badHandle("node.72 target"), 0;
         h().node(n)->target = h().node(target);
         return 1;
     }
@@ -451,10 +494,10 @@ struct Slots {
     static ab::Slot* interfaceTable() {
         static SlotTable<ab::iface::kSlotCount> t = [] {
             SlotTable<ab::iface::kSlotCount> s;
-            s.set(ab::iface::kLanguageTable, &languageTable);
-            s.set(ab::iface::kLanguageString, &languageString);
-            s.set(ab::iface::kProgress, &progress);
-            s.set(ab::iface::kRegister, &registerImporter);
+            s.set(ab::iface::kLanguageTable, &Guard<kInterface, ab::iface::kLanguageTable, &languageTable>::call);
+            s.set(ab::iface::kLanguageString, &Guard<kInterface, ab::iface::kLanguageString, &languageString>::call);
+            s.set(ab::iface::kProgress, &Guard<kInterface, ab::iface::kProgress, &progress>::call);
+            s.set(ab::iface::kRegister, &Guard<kInterface, ab::iface::kRegister, &registerImporter>::call);
             return s;
         }();
         return t.data();
@@ -462,14 +505,14 @@ struct Slots {
     static ab::Slot* sceneTable() {
         static SlotTable<ab::scene::kSlotCount> t = [] {
             SlotTable<ab::scene::kSlotCount> s;
-            s.set(ab::scene::kSetProperty, &sceneProperty);
-            s.set(ab::scene::kCreateNode, &createNode);
-            s.set(ab::scene::kCreateMaterial, &createMaterial);
-            s.set(ab::scene::kTimeMode, &timeMode);
-            s.set(ab::scene::kFrameRate, &frameRate);
-            s.set(ab::scene::kStartTime, &startTime);
-            s.set(ab::scene::kEndTime, &endTime);
-            s.set(ab::scene::kFinish, &finish);
+            s.set(ab::scene::kSetProperty, &Guard<kScene, ab::scene::kSetProperty, &sceneProperty>::call);
+            s.set(ab::scene::kCreateNode, &Guard<kScene, ab::scene::kCreateNode, &createNode>::call);
+            s.set(ab::scene::kCreateMaterial, &Guard<kScene, ab::scene::kCreateMaterial, &createMaterial>::call);
+            s.set(ab::scene::kTimeMode, &Guard<kScene, ab::scene::kTimeMode, &timeMode>::call);
+            s.set(ab::scene::kFrameRate, &Guard<kScene, ab::scene::kFrameRate, &frameRate>::call);
+            s.set(ab::scene::kStartTime, &Guard<kScene, ab::scene::kStartTime, &startTime>::call);
+            s.set(ab::scene::kEndTime, &Guard<kScene, ab::scene::kEndTime, &endTime>::call);
+            s.set(ab::scene::kFinish, &Guard<kScene, ab::scene::kFinish, &finish>::call);
             return s;
         }();
         return t.data();
@@ -477,7 +520,7 @@ struct Slots {
     static ab::Slot* nodeTableTable() {
         static SlotTable<ab::nodetable::kSlotCount> t = [] {
             SlotTable<ab::nodetable::kSlotCount> s;
-            s.set(ab::nodetable::kFind, &findNode);
+            s.set(ab::nodetable::kFind, &Guard<kNodeTable, ab::nodetable::kFind, &findNode>::call);
             return s;
         }();
         return t.data();
@@ -485,7 +528,7 @@ struct Slots {
     static ab::Slot* materialListTable() {
         static SlotTable<ab::matlist::kSlotCount> t = [] {
             SlotTable<ab::matlist::kSlotCount> s;
-            s.set(ab::matlist::kAt, &materialAt);
+            s.set(ab::matlist::kAt, &Guard<kMaterialList, ab::matlist::kAt, &materialAt>::call);
             return s;
         }();
         return t.data();
@@ -494,16 +537,16 @@ struct Slots {
         static SlotTable<ab::node::kSlotCount> t = [] {
             namespace n = ab::node;
             SlotTable<n::kSlotCount> s;
-            s.set(n::kKind, &kind);
-            s.set(n::kSetName, &setName);
-            s.set(n::kMakeController, &makeController);
-            s.set(n::kController, &controller);
-            s.set(n::kSetMatrix, &setMatrix);
-            s.set(n::kMatrixSet, &matrixSet);
-            s.set(n::kSetParent, &setParent);
-            s.set(n::kSetData, &setData);
-            s.set(n::kSetTarget, &setTarget);
-            s.set(n::kTarget, &target);
+            s.set(n::kKind, &Guard<kNode, n::kKind, &kind>::call);
+            s.set(n::kSetName, &Guard<kNode, n::kSetName, &setName>::call);
+            s.set(n::kMakeController, &Guard<kNode, n::kMakeController, &makeController>::call);
+            s.set(n::kController, &Guard<kNode, n::kController, &controller>::call);
+            s.set(n::kSetMatrix, &Guard<kNode, n::kSetMatrix, &setMatrix>::call);
+            s.set(n::kMatrixSet, &Guard<kNode, n::kMatrixSet, &matrixSet>::call);
+            s.set(n::kSetParent, &Guard<kNode, n::kSetParent, &setParent>::call);
+            s.set(n::kSetData, &Guard<kNode, n::kSetData, &setData>::call);
+            s.set(n::kSetTarget, &Guard<kNode, n::kSetTarget, &setTarget>::call);
+            s.set(n::kTarget, &Guard<kNode, n::kTarget, &target>::call);
             return s;
         }();
         return t.data();
@@ -512,18 +555,18 @@ struct Slots {
         static SlotTable<ab::mesh::kSlotCount> t = [] {
             namespace m = ab::mesh;
             SlotTable<m::kSlotCount> s;
-            s.set(m::kSetIndexCount, &setIndexCount);
-            s.set(m::kChannel, &channel);
-            s.set(m::kMakeVertices, &makeVertices);
-            s.set(m::kMakeTexCoords, &makeTexCoords);
-            s.set(m::kMakeNormals, &makeNormals);
-            s.set(m::kMakeFaces, &makeFaces);
-            s.set(m::kPrepare71, &prepare71);
-            s.set(m::kPrepare72, &prepare72);
-            s.set(m::kMakeFaceMaterials, &makeFaceMaterials);
-            s.set(m::kPrepare79, &prepare79);
-            s.set(m::kMakeSmoothing, &makeSmoothing);
-            s.set(m::kComputeNormals, &computeNormals);
+            s.set(m::kSetIndexCount, &Guard<kMesh, m::kSetIndexCount, &setIndexCount>::call);
+            s.set(m::kChannel, &Guard<kMesh, m::kChannel, &channel>::call);
+            s.set(m::kMakeVertices, &Guard<kMesh, m::kMakeVertices, &makeVertices>::call);
+            s.set(m::kMakeTexCoords, &Guard<kMesh, m::kMakeTexCoords, &makeTexCoords>::call);
+            s.set(m::kMakeNormals, &Guard<kMesh, m::kMakeNormals, &makeNormals>::call);
+            s.set(m::kMakeFaces, &Guard<kMesh, m::kMakeFaces, &makeFaces>::call);
+            s.set(m::kPrepare71, &Guard<kMesh, m::kPrepare71, &prepare71>::call);
+            s.set(m::kPrepare72, &Guard<kMesh, m::kPrepare72, &prepare72>::call);
+            s.set(m::kMakeFaceMaterials, &Guard<kMesh, m::kMakeFaceMaterials, &makeFaceMaterials>::call);
+            s.set(m::kPrepare79, &Guard<kMesh, m::kPrepare79, &prepare79>::call);
+            s.set(m::kMakeSmoothing, &Guard<kMesh, m::kMakeSmoothing, &makeSmoothing>::call);
+            s.set(m::kComputeNormals, &Guard<kMesh, m::kComputeNormals, &computeNormals>::call);
             return s;
         }();
         return t.data();
@@ -531,9 +574,9 @@ struct Slots {
     static ab::Slot* materialTable() {
         static SlotTable<ab::material::kSlotCount> t = [] {
             SlotTable<ab::material::kSlotCount> s;
-            s.set(ab::material::kSetProperty, &materialSet);
-            s.set(ab::material::kGetProperty, &materialGet);
-            s.set(ab::material::kSetName, &materialName);
+            s.set(ab::material::kSetProperty, &Guard<kMaterial, ab::material::kSetProperty, &materialSet>::call);
+            s.set(ab::material::kGetProperty, &Guard<kMaterial, ab::material::kGetProperty, &materialGet>::call);
+            s.set(ab::material::kSetName, &Guard<kMaterial, ab::material::kSetName, &materialName>::call);
             return s;
         }();
         return t.data();
@@ -542,11 +585,11 @@ struct Slots {
         static SlotTable<ab::camera::kSlotCount> t = [] {
             namespace c = ab::camera;
             SlotTable<c::kSlotCount> s;
-            s.set(c::kPosition, &camPosition);
-            s.set(c::kTarget, &camTarget);
-            s.set(c::kUp, &camUp);
-            s.set(c::kSlot62, &cam62);
-            s.set(c::kSlot64, &cam64);
+            s.set(c::kPosition, &Guard<kCamera, c::kPosition, &camPosition>::call);
+            s.set(c::kTarget, &Guard<kCamera, c::kTarget, &camTarget>::call);
+            s.set(c::kUp, &Guard<kCamera, c::kUp, &camUp>::call);
+            s.set(c::kSlot62, &Guard<kCamera, c::kSlot62, &cam62>::call);
+            s.set(c::kSlot64, &Guard<kCamera, c::kSlot64, &cam64>::call);
             return s;
         }();
         return t.data();
@@ -559,11 +602,11 @@ struct Slots {
         static SlotTable<ab::xform::kSlotCount> t = [] {
             namespace x = ab::xform;
             SlotTable<x::kSlotCount> s;
-            s.set(x::kPivot, &pivot);
-            s.set(x::kRotationKey, &rotationKey);
-            s.set(x::kPositionKey, &positionKey);
-            s.set(x::kScaleKey, &scaleKey);
-            s.set(x::kKeyFlags, &xformFlags);
+            s.set(x::kPivot, &Guard<kTransform, x::kPivot, &pivot>::call);
+            s.set(x::kRotationKey, &Guard<kTransform, x::kRotationKey, &rotationKey>::call);
+            s.set(x::kPositionKey, &Guard<kTransform, x::kPositionKey, &positionKey>::call);
+            s.set(x::kScaleKey, &Guard<kTransform, x::kScaleKey, &scaleKey>::call);
+            s.set(x::kKeyFlags, &Guard<kTransform, x::kKeyFlags, &xformFlags>::call);
             return s;
         }();
         return t.data();
@@ -571,8 +614,8 @@ struct Slots {
     static ab::Slot* valueTable() {
         static SlotTable<ab::valuectl::kSlotCount> t = [] {
             SlotTable<ab::valuectl::kSlotCount> s;
-            s.set(ab::valuectl::kAddKey, &valueKey);
-            s.set(ab::valuectl::kKeyFlags, &valueFlags);
+            s.set(ab::valuectl::kAddKey, &Guard<kValue, ab::valuectl::kAddKey, &valueKey>::call);
+            s.set(ab::valuectl::kKeyFlags, &Guard<kValue, ab::valuectl::kKeyFlags, &valueFlags>::call);
             return s;
         }();
         return t.data();
@@ -580,8 +623,8 @@ struct Slots {
     static ab::Slot* keyTable() {
         static SlotTable<ab::key::kSlotCount> t = [] {
             SlotTable<ab::key::kSlotCount> s;
-            s.set(ab::key::kSetVector, &keyVector);
-            s.set(ab::key::kSetValue, &keyValue);
+            s.set(ab::key::kSetVector, &Guard<kKey, ab::key::kSetVector, &keyVector>::call);
+            s.set(ab::key::kSetValue, &Guard<kKey, ab::key::kSetValue, &keyValue>::call);
             return s;
         }();
         return t.data();
@@ -631,10 +674,66 @@ Host::~Host() {
     }
 }
 
-bool Host::shouldFail(int slot) {
-    auto it = mFailRules.find(slot);
-    int n = ++mCallCounts[slot];
-    return it != mFailRules.end() && (it->second == 0 || it->second == n);
+bool Host::fail(const std::string& name, int slot, int nth, int32_t code) {
+    int kind = kindNamed(name);
+    if (kind < 0 || slot < 0 || nth < 0) return false;
+    mFailRules[{kind, slot}] = FailRule{nth, code};
+    return true;
+}
+
+bool Host::failRule(const std::string& rule) {
+    size_t dot = rule.find('.'), at = rule.find('@');
+    if (dot == std::string::npos || at == std::string::npos || at < dot) return false;
+    size_t eq = rule.find('=', at);
+    std::string name = rule.substr(0, dot), slot = rule.substr(dot + 1, at - dot - 1);
+    std::string nth = rule.substr(at + 1, eq == std::string::npos ? std::string::npos : eq - at - 1);
+    auto whole = [](const std::string& t, long& v) {
+        if (t.empty()) return false;
+        char* end = nullptr;
+        v = std::strtol(t.c_str(), &end, 10);
+        return *end == 0;
+    };
+    long s = 0, n = 0, code = -1;
+    if (!whole(slot, s) || s > 1000) return false;
+    if (nth == "*")
+        n = 0;
+    else if (!whole(nth, n) || n < 1)
+        return false;
+    if (eq != std::string::npos && !whole(rule.substr(eq + 1), code)) return false;
+    return fail(name, int(s), int(n), int32_t(code));
+}
+
+bool Host::faulted(int kind, int slot, int32_t& code) {
+    int n = ++mCallCounts[{kind, slot}];
+    auto it = mFailRules.find({kind, slot});
+    if (it == mFailRules.end() || (it->second.nth != 0 && it->second.nth != n)) return false;
+    code = it->second.code;
+    return true;
+}
+
+void Host::badHandle(const std::string& where) {
+    mTraps++;
+    mJournal.add("bad handle " + where);
+}
+
+bool Host::known(int kind, const void* o) const {
+    switch (kind) {
+    case kInterface: return o == &mInterface;
+    case kScene: return o == &mScene;
+    case kNodeTable: return o == &mScene.nodeTable;
+    case kMaterialList: return o == &mScene.materials;
+    case kNode: return mNodeByAbi.count(o) != 0;
+    case kMesh: return mMeshByAbi.count(o) != 0;
+    case kMaterial: return mMaterialByAbi.count(o) != 0;
+    case kCamera: return mCameraByAbi.count(o) != 0;
+    case kTransform:
+    case kValue: {
+        auto it = mControllerByAbi.find(o);
+        return it != mControllerByAbi.end() && (it->second->code == 99) == (kind == kTransform);
+    }
+    case kKey: return mKeyByAbi.count(o) != 0;
+    default: return false;
+    }
 }
 
 HNode* Host::makeNode(const char* cls) {

@@ -94,8 +94,14 @@ public:
     void* sceneObject() { return &mScene; }
     Journal& journal() { return mJournal; }
     void setLanguageString(int number, std::wstring text) { mLanguage[number] = std::move(text); }
-    // A rule "SLOT@N" makes the N-th call of scene slot SLOT (45 or 68) answer null; N 0 = always.
-    void failSceneSlot(int slot, int nth) { mFailRules[slot] = nth; }
+    // A rule makes the N-th call (0: every call) of slot SLOT of the objects named NAME answer
+    // CODE, or null where the slot answers an object. Names: interface, scene, nodes (the node
+    // table), materials (the material list), node, mesh, material, camera, controller99 (the
+    // transform controller), controller (value controllers), key.
+    bool fail(const std::string& name, int slot, int nth, int32_t code = -1);
+    void failSceneSlot(int slot, int nth) { fail("scene", slot, nth); }
+    // Parses "NAME.SLOT@N=CODE" ("@*" every call; "=CODE" may be left out).
+    bool failRule(const std::string& rule);
 
     // What registration handed over (copied: the record lives only for the call).
     bool registered() const { return mRegistered; }
@@ -125,18 +131,28 @@ public:
     // The scene as a readable tree.
     std::string dump() const;
 
+    // The rule for this call of the slot, if one applies; counts the call.
+    bool faulted(int kind, int slot, int32_t& code);
+    // Whether the object is a live one of its kind; a foreign or stale one breaks the session.
+    bool known(int kind, const void* object) const;
+    // A call on, or with, an object the host never made: journalled and counted with the traps.
+    void badHandle(const std::string& where);
+
 private:
     friend struct Slots;
     HNode* makeNode(const char* className);
     HController* makeController(HNode& n, int32_t code);
-    bool shouldFail(int slot);
 
     e3abi::Object mInterface;
     e3abi::Scene mScene{};
     Journal mJournal;
     std::map<int, std::wstring> mLanguage;
-    std::map<int, int> mFailRules;
-    std::map<int, int> mCallCounts;
+    struct FailRule {
+        int nth;
+        int32_t code;
+    };
+    std::map<std::pair<int, int>, FailRule> mFailRules;
+    std::map<std::pair<int, int>, int> mCallCounts;
     bool mRegistered = false;
     std::vector<uint8_t> mRegistration;
     std::wstring mRegExtension, mRegName, mSceneName;

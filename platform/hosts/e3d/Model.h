@@ -31,6 +31,10 @@ public:
 
     // Reads a .3ds file; an empty result means success, otherwise the reason it failed.
     std::string load3ds(const std::string& path);
+    // Reads a model written in the layout's field names (the form toJson writes); an empty result
+    // means success. Missing fields keep their defaults; counts are the lengths of the arrays.
+    std::string loadJson(const std::string& path);
+    std::string toJson() const;
 
 private:
     template <class T>

@@ -28,7 +28,10 @@ public:
     intptr_t importMessage(uint32_t message, void* stream, void* scene, void* host);
 
 private:
+    std::string describe(const void* p);
+
     Plugin mPlugin;
+    void* mStream = nullptr;  // the memory stream of the import under way
     e3abi::EntryFn mEntry = nullptr;
     std::unique_ptr<Host> mHost;
     std::string mError;

@@ -1,6 +1,7 @@
 #include "platform/ui/events/headless.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace platform::ui {
 
@@ -77,7 +78,23 @@ const char* kindName(DialogKind kind)
 Headless& Headless::get()
 {
     static Headless headless;
+    static bool environmentRead = false;
+    if (!environmentRead) {
+        environmentRead = true;
+        headless.readEnvironment();
+    }
     return headless;
+}
+
+void Headless::readEnvironment()
+{
+    if (const char* dump = std::getenv("VELMOR_UI_DUMP"); dump && *dump)
+        mDumpFolder = dump;
+    if (const char* script = std::getenv("VELMOR_UI_SCRIPT"); script && *script) {
+        std::string error;
+        if (!loadScript(script, error))
+            std::fprintf(stderr, "VELMOR_UI_SCRIPT: %s: %s\n", script, error.c_str());
+    }
 }
 
 std::optional<Answer> Headless::take(DialogKind kind, const std::vector<Text>& texts)
@@ -119,6 +136,7 @@ Shown Headless::snapshot(const Window& window)
 
 void Headless::reset()
 {
+    mDumpCount = 0;
     mAnswers.clear();
     mShown.clear();
     mFailures.clear();

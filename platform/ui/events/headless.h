@@ -73,7 +73,7 @@ public:
     // A dialog that got no answer: throws NoInput when failing fast, else tells standard error.
     void unanswered(DialogKind kind, const Text& description);
 
-    void record(Shown shown) { mShown.push_back(std::move(shown)); }
+    void record(Shown shown);
     static Shown snapshot(const Window& window);
 
     const std::vector<Shown>& shown() const { return mShown; }
@@ -84,11 +84,36 @@ public:
     // Clears answers, records and failures.
     void reset();
 
+    // Queues the answers of a script file (JSON, see below); false with a message when it is no
+    // valid script, and nothing is queued then.
+    bool loadScript(const std::string& path, std::string& error);
+    // Each dialog recorded from now on is also written as JSON into this folder (empty: none).
+    void setDumpFolder(const std::string& folder) { mDumpFolder = folder; }
+
+    // The environment of a whole program run: VELMOR_UI_SCRIPT names a script of answers,
+    // VELMOR_UI_DUMP a folder for the dumps. Read once, on first use of the layer.
+    void readEnvironment();
+
 private:
     std::deque<Answer> mAnswers;
     std::vector<Shown> mShown;
     std::vector<std::string> mFailures;
+    std::string mDumpFolder;
+    int mDumpCount = 0;
 };
+
+// A recorded dialog as JSON text (stable key order).
+std::string toJson(const Shown& shown);
+
+// Script files: {"answers": [answer, ...]}, each answer an object with
+//   "kind": "window" | "alert" | "prompt" | "color" | "open" | "save" | "folder",
+//   "pattern": text (optional),
+//   "action": "press" (with "button": number or "title": text) | "type" (with "text", optional
+//   "button") | "cancel" | "choose" (with "paths": [text] and optional "name", or "rgb": number) |
+//   "play" (with "inputs": [input]),
+// each input one of {"key": code, "modifiers": bits}, {"click": [v, h]}, {"hit": [signature, id]},
+// {"track": [signature, id], "part": n, "repeat": n}, {"type": text}, {"close": true}; any input
+// may carry "after" (microseconds).
 
 const char* kindName(DialogKind kind);
 

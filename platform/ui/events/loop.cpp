@@ -82,9 +82,19 @@ void standardBehaviour(Window& window, Event& event)
         break;
     case Event::Kind::Click:
         if (Control* control = window.controlAt(event.where)) {
-            if (control->kind == ControlKind::EditText)
+            // Texts, icons and lists have no part that a click hits.
+            switch (control->kind) {
+            case ControlKind::EditText:
                 window.focus = control;
-            hitControl(window, control);
+                break;
+            case ControlKind::PushButton:
+            case ControlKind::BevelButton:
+            case ControlKind::CheckBox:
+                hitControl(window, control);
+                break;
+            default:
+                break;
+            }
         }
         break;
     case Event::Kind::ControlHit:

@@ -6,6 +6,7 @@
 #include <lib3ds/light.h>
 #include <lib3ds/mesh.h>
 #include <lib3ds/node.h>
+#include <lib3ds/tracks.h>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -74,7 +75,11 @@ TEST(MeshportEntry, SelectorsWithoutRegistration) {
     EXPECT_EQ(buf[6], L'#');
     EXPECT_EQ(s.entry(0x1002, nullptr, 0), 0);
     EXPECT_EQ(s.entry(0xFFFFFFFF, buf, 7), 0);
-    EXPECT_TRUE(s.host().journal().lines().empty());
+    // The entry called nothing of the host's: each call journals only itself and its result.
+    EXPECT_EQ(s.host().journal().lines(),
+              (std::vector<std::string>{"E3DLLFunc 0x1010 null 0", ". result 145", "E3DLLFunc 0x1020 object 0", ". result 1",
+                                        "E3DLLFunc 0x1002 null 0", ". result 0", "E3DLLFunc 0xFFFFFFFF object 7",
+                                        ". result 0"}));
 }
 
 TEST(MeshportEntry, ExportsSixtySevenDistinctFileTypes) {
@@ -104,9 +109,10 @@ TEST(MeshportEntry, RegistrationRecord) {
     EXPECT_EQ(s.registerPlugin(77), 5);
     Host& h = s.host();
     ASSERT_TRUE(h.registered());
-    EXPECT_EQ(h.journal().lines(), (std::vector<std::string>{"interface.2 module 77",
-                                                             "interface.3 table 19533 string 1",
-                                                             "interface.10 register"}));
+    EXPECT_EQ(h.journal().lines(), (std::vector<std::string>{"E3DLLFunc 0x1001 interface 77",
+                                                             ". interface.2 module 77",
+                                                             ". interface.3 table 19533 string 1",
+                                                             ". interface.10 register", ". result 5"}));
     const auto& bytes = h.registrationBytes();
     e3abi::e3_IMPORTINFO info;
     ASSERT_EQ(bytes.size(), sizeof info);
@@ -139,7 +145,7 @@ TEST(MeshportEntry, RegistrationRecord) {
     EXPECT_EQ(s.importMessage(2, nullptr, nullptr, nullptr), 0);
     h.journal().clear();
     EXPECT_EQ(s.importMessage(1, nullptr, h.sceneObject(), h.interfaceObject()), 0);
-    EXPECT_TRUE(h.journal().lines().empty());
+    EXPECT_EQ(h.journal().lines(), (std::vector<std::string>{"import 1 null scene interface", ". result 0"}));
     EXPECT_TRUE(h.nodes().empty());
 }
 
@@ -282,8 +288,8 @@ TEST(MeshportImport, TruncatedAndCorruptFilesFailCleanly) {
     EXPECT_NE(none.load3ds(dir.file("missing.3ds")), "");
 }
 
-// Runs meshport-host with the arguments; returns its exit status and first line of output.
-std::pair<int, std::string> runHost(std::vector<std::string> args) {
+// Runs meshport-host with the arguments; returns its exit status and all it printed.
+std::pair<int, std::string> runHostOutput(std::vector<std::string> args) {
     velmor::testing::TempDir dir;
     std::string out = dir.file("out.txt");
     std::vector<char*> argv{const_cast<char*>(MESHPORT_HOST)};
@@ -301,9 +307,14 @@ std::pair<int, std::string> runHost(std::vector<std::string> args) {
     int status = 0;
     waitpid(pid, &status, 0);
     std::ifstream in(out);
-    std::string first;
-    std::getline(in, first);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, first};
+    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, all};
+}
+
+// The exit status and the first line of output.
+std::pair<int, std::string> runHost(std::vector<std::string> args) {
+    auto [status, all] = runHostOutput(std::move(args));
+    return {status, all.substr(0, all.find('\n'))};
 }
 
 TEST(MeshportImport, CommandLine) {
@@ -338,7 +349,7 @@ TEST(MeshportImport, DefaultsAndScene) {
     EXPECT_EQ(h.sceneProperties().at(1004), (std::vector<float>{0, 0.5f, 0}));
     EXPECT_EQ(h.sceneName(), L"3D Studio (Meshport)");
     EXPECT_EQ(h.frameRate(), 30.0f);
-    EXPECT_TRUE(h.journal().contains("scene.183 interface 1203"));
+    EXPECT_TRUE(h.journal().contains(". scene.183 interface 1203"));
     EXPECT_EQ(h.progress(), (std::vector<std::wstring>{L"Importing 3D Studio model", L"3D Studio model imported"}));
 }
 
@@ -388,8 +399,8 @@ TEST(MeshportImport, MeshesAndMaterials) {
     EXPECT_EQ(k.properties.at(233).floats, std::vector<float>{2.5f});
     // The shared-flag properties come before the name.
     auto& lines = h.journal().lines();
-    auto nameAt = std::find(lines.begin(), lines.end(), "material#2.18 \"keep\"");
-    auto flagAt = std::find(lines.begin(), lines.end(), "material#2.6 0x5901 4 type 1");
+    auto nameAt = std::find(lines.begin(), lines.end(), ". material#2.18 \"keep\"");
+    auto flagAt = std::find(lines.begin(), lines.end(), ". material#2.6 0x5901 4 type 1");
     ASSERT_NE(nameAt, lines.end());
     ASSERT_NE(flagAt, lines.end());
     EXPECT_LT(flagAt - lines.begin(), nameAt - lines.begin());
@@ -568,11 +579,11 @@ TEST(MeshportImport, HierarchyAndKeys) {
     EXPECT_EQ(rc->keys[0].value, std::vector<float>{float(kPi / 2)});
     // Add the key, then its flags, then its value, in that order.
     auto& lines = h.journal().lines();
-    auto added = std::find(lines.begin(), lines.end(), "controller500.32 1.5 0");
+    auto added = std::find(lines.begin(), lines.end(), ". controller500.32 1.5 0");
     ASSERT_NE(added, lines.end());
     ASSERT_GT(lines.end() - added, 2);
-    EXPECT_EQ(added[1], "controller500.36 0x8001 0");
-    EXPECT_EQ(added[2], "key.5 " + hostkit::number(float(kPi / 2)));
+    EXPECT_EQ(added[1], ". controller500.36 0x8001 0");
+    EXPECT_EQ(added[2], ". key.5 " + hostkit::number(float(kPi / 2)));
     const HController* fc = controllerOf(*cam, 501);
     ASSERT_NE(fc, nullptr);
     EXPECT_EQ(fc->keys[0].value, std::vector<float>{float(double(float(900.0 / 45)) * kPi / 180)});
@@ -605,4 +616,339 @@ TEST(MeshportImport, HierarchyAndKeys) {
     const HNode* c = nodeNamed(s2.host(), "c");
     EXPECT_EQ(controllerOf(*c, 99), nullptr);
     EXPECT_NE(controllerOf(*c, 500), nullptr);
+}
+
+TEST(MeshportImport, JsonModelsTwinTheirFiles) {
+    velmor::testing::TempDir dir;
+    for (const auto& path : corpusFiles()) {
+        SCOPED_TRACE(path);
+        Model from3ds;
+        ASSERT_EQ(from3ds.load3ds(path), "");
+        std::string json = from3ds.toJson();
+        std::string twin = dir.file("twin.json");
+        std::ofstream(twin) << json;
+        Model fromJson;
+        ASSERT_EQ(fromJson.loadJson(twin), "");
+        EXPECT_EQ(fromJson.toJson(), json);
+        auto imported = [](Model& model) {  // one session at a time
+            Session s(MESHPORT_PLUGIN);
+            s.registerPlugin();
+            EXPECT_EQ(s.import(model.model()), 1);
+            return s.host().dump() + s.host().journal().text();
+        };
+        EXPECT_EQ(imported(from3ds), imported(fromJson));
+    }
+    std::string bad = dir.file("bad.json");
+    std::ofstream(bad) << R"({"meshes": [{"name": "m", "matrix": [[1, 0, 0]]}]})";
+    Model m;
+    EXPECT_NE(m.loadJson(bad).find("matrix needs 4 rows"), std::string::npos);
+    std::ofstream(bad) << "{ not json";
+    EXPECT_NE(Model().loadJson(bad).find("bad JSON model"), std::string::npos);
+}
+
+TEST(MeshportImport, CommandLineJsonModelsAndModelOut) {
+    velmor::testing::TempDir dir;
+    std::string model = dir.file("defaults.json"), out = dir.file("after.json");
+    // What a .3ds file cannot hold: no frame rate, a negative unit scale, a face material past the list.
+    std::ofstream(model) << R"({"fps": 0, "unitScale": -2, "animB": 45,
+        "materials": [{"name": "red"}],
+        "meshes": [{"name": "tri", "vertices": [0, 0, 0, 1, 0, 0, 0, 1, 0],
+                    "faces": [{"vertexIndices": [0, 1, 2], "material": 9}]}]})";
+    auto [status, text] = runHostOutput({model, "--plugin", MESHPORT_PLUGIN, "--model-out", out});
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(text.substr(0, text.find('\n')), "import 1");
+    EXPECT_NE(text.find("property 1025 (" + hostkit::number(0.0254f) + ")"), std::string::npos) << text;
+    EXPECT_NE(text.find("faces with \"default\": 1"), std::string::npos) << text;
+    EXPECT_NE(text.find("frame rate 30, start 0, end 1.5"), std::string::npos) << text;
+    Model after;
+    ASSERT_EQ(after.loadJson(out), "");
+    EXPECT_EQ(after.model()->fps, 30.0);
+    EXPECT_EQ(after.model()->unitScale, 1.0);
+
+    auto [ms, json] = runHostOutput({"model", model});
+    EXPECT_EQ(ms, 0);
+    EXPECT_NE(json.find("\"unitScale\": -2.0"), std::string::npos) << json;
+    EXPECT_EQ(runHost({dir.file("missing.json"), "--plugin", MESHPORT_PLUGIN}).first, 1);
+
+    // Fault rules and a UTF-8 language file from the command line.
+    std::string lang = dir.file("lang.txt");
+    std::ofstream(lang) << "1=Mod\xC3\xA8le \xE2\x82\xAC\n4=start\n";
+    auto [ls, named] = runHostOutput({model, "--plugin", MESHPORT_PLUGIN, "--lang", lang, "--fail", "node.26@*"});
+    EXPECT_EQ(ls, 0);
+    EXPECT_NE(named.find("scene \"Mod\xC3\xA8le \xE2\x82\xAC\""), std::string::npos) << named;
+    EXPECT_NE(named.find("interface.5 0 \"start\""), std::string::npos) << named;
+    std::string red = dir.file("red.json");
+    std::ofstream(red) << R"({"materials": [{"name": "red"}], "meshes": [{"name": "tri",
+        "vertices": [0, 0, 0, 1, 0, 0, 0, 1, 0], "faces": [{"vertexIndices": [0, 1, 2], "material": 0}]}]})";
+    auto [fs, failed] = runHostOutput({red, "--plugin", MESHPORT_PLUGIN, "--fail", "scene.68@1=0"});
+    EXPECT_EQ(fs, 0);
+    EXPECT_EQ(failed.substr(0, failed.find('\n')), "import 0 (failed)");  // the material could not be made
+    EXPECT_NE(failed.find(". scene.68 fails by rule"), std::string::npos) << failed;
+    EXPECT_EQ(runHost({model, "--plugin", MESHPORT_PLUGIN, "--fail", "scene.68"}).first, 2);
+    EXPECT_EQ(runHost({"info", "--plugin", MESHPORT_PLUGIN, "--fail", "bogus.1@1"}).first, 2);
+}
+
+TEST(MeshportImport, FaultRules) {
+    Host h;
+    struct Case { const char* rule; bool ok; } cases[] = {
+        {"scene.45@*", true}, {"mesh.66@2=-5", true}, {"controller99.37@1", true}, {"key.1@3=0", true},
+        {"bogus.1@1", false}, {"scene.45", false}, {"scene.x@1", false}, {"scene.45@0", false},
+        {"scene.45@1=abc", false}, {"scene@1", false}, {".45@1", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(h.failRule(c.rule), c.ok) << c.rule;
+
+    // The first mesh's vertex array is refused: that mesh is skipped, the import goes on.
+    Fixture fx;
+    fx.model.addMesh("second", {0, 0, 0, 1, 0, 0, 0, 1, 0}, {{0, 1, 2}}, {0});
+    Session s(MESHPORT_PLUGIN);
+    s.registerPlugin();
+    ASSERT_TRUE(s.host().failRule("mesh.66@1=-3"));
+    EXPECT_EQ(s.import(fx.model.model()), 1);
+    EXPECT_TRUE(s.host().journal().contains(". mesh.66 fails by rule"));
+    const HNode* tri = nodeNamed(s.host(), "tri");
+    ASSERT_NE(tri, nullptr);
+    EXPECT_TRUE(s.host().mesh(*tri)->faceMaterials.empty());
+    EXPECT_EQ(s.host().mesh(*nodeNamed(s.host(), "second"))->faces.size(), 1u);
+    EXPECT_EQ(s.host().trapCount(), 0);
+
+    // A per-face material array that is not there after slot 75 fails the import.
+    Fixture fx2;
+    Session s2(MESHPORT_PLUGIN);
+    s2.registerPlugin();
+    // The host answers success to slot 75 but makes no array: refused, not written through.
+    ASSERT_TRUE(s2.host().failRule("mesh.75@*=0"));
+    EXPECT_EQ(s2.import(fx2.model.model()), 0);
+    EXPECT_FALSE(s2.host().finished());
+}
+
+TEST(MeshportImport, ForeignHandlesBreakTheSessionWithoutACrash) {
+    Fixture fx;
+    Session s(MESHPORT_PLUGIN);
+    s.registerPlugin();
+    ASSERT_EQ(s.import(fx.model.model()), 1);
+    Host& h = s.host();
+    const HNode* tri = nodeNamed(h, "tri");
+    ASSERT_NE(tri, nullptr);
+    e3abi::Object foreign{tri->abi.vtbl};  // a node table on an object the host never made
+    EXPECT_EQ((e3abi::call<e3abi::node::Kind>(&foreign, e3abi::node::kKind)), 0);
+    EXPECT_EQ(h.trapCount(), 1);
+    EXPECT_TRUE(h.journal().contains("bad handle node.16"));
+    void* self = const_cast<e3abi::Node*>(&tri->abi);
+    EXPECT_EQ((e3abi::call<e3abi::node::SetObject>(self, e3abi::node::kSetParent, static_cast<void*>(&foreign))), 0);
+    EXPECT_EQ(tri->parent, nullptr);
+    EXPECT_EQ(h.trapCount(), 2);
+    e3abi::Object notMesh{h.mesh(*tri)->abi.vtbl};
+    EXPECT_EQ((e3abi::call<e3abi::mesh::MakeArray>(&notMesh, e3abi::mesh::kMakeVertices, 3, 1)), 0);
+    EXPECT_EQ(h.trapCount(), 3);
+}
+
+TEST(MeshportImport, NodeOperationsOfEveryKind) {
+    Fixture fx;
+    Model& m = fx.model;
+    m.model()->fps = 10;
+    m.model()->animA = 2;
+    m.model()->animB = 25;
+    U3DCamera& cam = m.addCamera("cam");
+    cam.target[0] = 1;  // looking along +x, rolled a quarter turn
+    cam.roll = kPi / 2;
+    m.addLight("lamp").colour[0] = 1;
+    U3DLight& spot = m.addLight("spot");
+    spot.kind = 1;
+    spot.target[0] = 3, spot.target[1] = 4;
+    U3DKey c{};
+    c.frame = 5;
+    c.flags = 2;
+    c.vector[0] = 0.5, c.vector[1] = 0.25, c.vector[2] = 1;
+    U3DKey r{};
+    r.frame = 10;
+    r.value = 180;
+    U3DKey p{};
+    p.frame = 20;
+    p.vector[2] = 7;
+    U3DKeyFrame& ambient = m.addKeyFrame("tri", 0, 1, 65535);
+    ambient.colour = m.addTrack({c});
+    U3DKeyFrame& lamp = m.addKeyFrame("lamp", 4, 2, 65535);
+    lamp.colour = m.addTrack({c});
+    lamp.roll = m.addTrack({r});
+    m.addKeyFrame("lamp", 4, 3, 65535).hotspot = m.addTrack({r});  // only a hotspot: still a transform
+    U3DKeyFrame& spotNode = m.addKeyFrame("spot", 6, 4, 65535);
+    spotNode.position = m.addTrack({p});
+    spotNode.pivot[0] = 9;
+    m.addKeyFrame("spot", 6, 5, 65535).roll = m.addTrack({r});  // spot nodes convert positions only
+    Session s(MESHPORT_PLUGIN);
+    s.registerPlugin();
+    ASSERT_EQ(s.import(m.model()), 1);
+    Host& h = s.host();
+    EXPECT_EQ(h.frameRate(), 10.0f);
+    EXPECT_EQ(h.startTime(), 2.0f);
+    EXPECT_EQ(h.endTime(), 2.5f);
+
+    // Up point: (0, 0, 1) turned about the view axis x by the roll: (0, -1, 0) from the position.
+    HCamera* hc = h.camera(*nodeNamed(h, "cam"));
+    EXPECT_NEAR(hc->up[0], 0, 1e-6);
+    EXPECT_NEAR(hc->up[1], -1, 1e-6);
+    EXPECT_NEAR(hc->up[2], 0, 1e-6);
+    HLight* hs = h.light(*nodeNamed(h, "spot"));
+    EXPECT_EQ(std::vector<float>(hs->abi.direction, hs->abi.direction + 3), (std::vector<float>{0.6f, 0.8f, 0}));
+
+    const HController* amb = controllerOf(*nodeNamed(h, "tri"), 200);
+    ASSERT_NE(amb, nullptr);
+    ASSERT_EQ(amb->keys.size(), 1u);
+    EXPECT_EQ(amb->keys[0].time, 0.5f);
+    EXPECT_EQ(amb->keys[0].flags, 2u);
+    EXPECT_EQ(amb->keys[0].value, (std::vector<float>{0.5f, 0.25f, 1}));
+
+    const HNode* lampNode = nodeNamed(h, "lamp");
+    const HController* lx = controllerOf(*lampNode, 99);
+    ASSERT_NE(lx, nullptr);  // made even without position keys
+    EXPECT_TRUE(lx->keys.empty());
+    EXPECT_EQ(controllerOf(*lampNode, 400)->keys[0].value, (std::vector<float>{0.5f, 0.25f, 1}));
+    const HController* lr = controllerOf(*lampNode, 500);
+    ASSERT_NE(lr, nullptr);
+    EXPECT_EQ(lr->keys[0].time, 1.0f);
+    EXPECT_EQ(lr->keys[0].value, std::vector<float>{float(double(180.0f) * kPi / 180.0)});
+    int transforms = 0;
+    for (const HController* x : lampNode->controllers) transforms += x->code == 99;
+    EXPECT_EQ(transforms, 1);  // the second record found the existing transform controller
+
+    const HNode* spotN = nodeNamed(h, "spot");
+    const HController* sx = controllerOf(*spotN, 99);
+    ASSERT_NE(sx, nullptr);
+    EXPECT_EQ(sx->pivot[0], 9);
+    ASSERT_EQ(sx->keys.size(), 1u);
+    EXPECT_EQ(sx->keys[0].channel, 1);
+    EXPECT_EQ(sx->keys[0].time, 2.0f);
+    EXPECT_EQ(sx->keys[0].value, (std::vector<float>{0, 0, 7}));
+    EXPECT_EQ(controllerOf(*spotN, 500), nullptr);
+}
+
+TEST(MeshportImport, NamesThatDoNotEndInTheirFieldsAreRefused) {
+    {
+        Fixture fx;
+        std::memset(fx.model.model()->meshes->name, 'x', 80);
+        Session s(MESHPORT_PLUGIN);
+        s.registerPlugin();
+        EXPECT_EQ(s.import(fx.model.model()), 0);
+        EXPECT_TRUE(s.host().nodes().empty());
+    }
+    {
+        Fixture fx;
+        std::memset(fx.model.model()->materials->maps[3].file, 'm', 256);
+        Session s(MESHPORT_PLUGIN);
+        s.registerPlugin();
+        EXPECT_EQ(s.import(fx.model.model()), 0);
+    }
+    {
+        Fixture fx;
+        std::memset(fx.model.addKeyFrame("tri", 1, 1, 65535).instance, 'i', 80);
+        Session s(MESHPORT_PLUGIN);
+        s.registerPlugin();
+        EXPECT_EQ(s.import(fx.model.model()), 0);
+    }
+    Fixture fx;  // a name of 79 characters is whole
+    std::memset(fx.model.model()->meshes->name, 'x', 79);
+    Session s(MESHPORT_PLUGIN);
+    s.registerPlugin();
+    EXPECT_EQ(s.import(fx.model.model()), 1);
+    EXPECT_NE(nodeNamed(s.host(), std::string(79, 'x')), nullptr);
+}
+
+// Lights and light keys, which no corpus file holds: written with lib3ds's own writer, then read
+// back by the host and compared with what lib3ds itself reads from the same file.
+TEST(MeshportImport, GeneratedLightsMatchLib3ds) {
+    velmor::testing::TempDir dir;
+    std::string path = dir.file("lights.3ds");
+    {
+        Lib3dsFile* f = lib3ds_file_new();
+        Lib3dsLight* omni = lib3ds_light_new("omni");
+        omni->color[0] = 1, omni->color[1] = 0.5f, omni->color[2] = 0.25f;
+        omni->position[0] = 1, omni->position[1] = 2, omni->position[2] = 3;
+        omni->multiplier = 2;
+        lib3ds_file_insert_light(f, omni);
+        Lib3dsLight* spot = lib3ds_light_new("spot");
+        spot->spot_light = 1;
+        spot->spot[1] = 3, spot->spot[2] = 4;
+        spot->hot_spot = 30, spot->fall_off = 45;
+        spot->attenuation = 1, spot->inner_range = 5, spot->outer_range = 9;
+        lib3ds_file_insert_light(f, spot);
+        Lib3dsNode* n = lib3ds_node_new_light();
+        std::strcpy(n->name, "omni");
+        n->node_id = 1;
+        Lib3dsLin3Key* k = lib3ds_lin3_key_new();
+        k->tcb.frame = 15;
+        k->value[0] = k->value[1] = k->value[2] = 0.5f;
+        lib3ds_lin3_track_insert(&n->data.light.col_track, k);
+        lib3ds_file_insert_node(f, n);
+        ASSERT_TRUE(lib3ds_file_save(f, path.c_str()));
+        lib3ds_file_free(f);
+    }
+    Model model;
+    ASSERT_EQ(model.load3ds(path), "");
+    Lib3dsFile* f = lib3ds_file_load(path.c_str());
+    ASSERT_NE(f, nullptr);
+    U3DLight* r = model.model()->lights;
+    int count = 0;
+    for (Lib3dsLight* l = f->lights; l; l = l->next, r = r->next, ++count) {
+        ASSERT_NE(r, nullptr);
+        SCOPED_TRACE(l->name);
+        EXPECT_STREQ(r->name, l->name);
+        EXPECT_EQ(r->kind, l->spot_light ? 1 : 0);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(r->position[i], l->position[i]);
+            EXPECT_EQ(r->colour[i], l->color[i]);
+            if (l->spot_light) {
+                EXPECT_EQ(r->target[i], l->spot[i]);
+            }
+        }
+        EXPECT_EQ(r->scalar, l->multiplier);
+        if (l->spot_light) {
+            EXPECT_EQ(r->coneA, l->hot_spot);
+            EXPECT_EQ(r->coneB, l->fall_off);
+            EXPECT_EQ(r->rangeA, l->inner_range);
+            EXPECT_EQ(r->rangeB, l->outer_range);
+        }
+    }
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(r, nullptr);
+    lib3ds_file_free(f);
+
+    Session s(MESHPORT_PLUGIN);
+    s.registerPlugin();
+    ASSERT_EQ(s.import(model.model()), 1);
+    Host& h = s.host();
+    const U3DLight* spot = model.model()->lights->next;
+    HLight* hs = h.light(*nodeNamed(h, "spot"));
+    ASSERT_NE(hs, nullptr);
+    EXPECT_EQ(hs->abi.type, 1);
+    EXPECT_NEAR(hs->abi.direction[1], 0.6f, 1e-6);
+    EXPECT_NEAR(hs->abi.direction[2], 0.8f, 1e-6);
+    EXPECT_EQ(hs->abi.angle128, float(double(float(spot->coneB)) * kPi / 180.0));
+    EXPECT_EQ(hs->abi.angle132, float(double(float(spot->coneA)) * kPi / 180.0));
+    EXPECT_EQ(hs->abi.rangesFlag, spot->rangesOn ? 1 : 0);
+    HLight* ho = h.light(*nodeNamed(h, "omni"));
+    EXPECT_EQ(ho->abi.type, 3);
+    EXPECT_EQ(ho->abi.scalar, 2);
+    EXPECT_EQ(nodeNamed(h, "omni")->matrix[3][2], 3);
+    const HController* colour = controllerOf(*nodeNamed(h, "omni"), 400);
+    ASSERT_NE(colour, nullptr);
+    ASSERT_EQ(colour->keys.size(), 1u);
+    EXPECT_EQ(colour->keys[0].time, 0.5f);
+    EXPECT_EQ(colour->keys[0].value, (std::vector<float>{0.5f, 0.5f, 0.5f}));
+    EXPECT_NE(controllerOf(*nodeNamed(h, "omni"), 99), nullptr);
+}
+
+TEST(MeshportImport, FacesWithoutIndices) {
+    Model model;
+    U3DMesh& m = model.addMesh("flat", {0, 0, 0, 1, 0, 0, 0, 1, 0}, {{}, {0, 1, 2}}, {-1, -1});
+    m.texCoordCount = 3;
+    m.texCoords = model.doubles({0, 0, 1, 0, 0, 1});
+    m.faces[1].texCoordIndices = m.faces[1].vertexIndices;
+    Session s(MESHPORT_PLUGIN);
+    s.registerPlugin();
+    ASSERT_EQ(s.import(model.model()), 1);
+    HMesh* hm = s.host().mesh(*nodeNamed(s.host(), "flat"));
+    ASSERT_EQ(hm->faces.size(), 2u);
+    EXPECT_TRUE(hm->faces[0].vertices.empty());
+    EXPECT_EQ(hm->faces[1].texCoords, (std::vector<int32_t>{0, 1, 2}));
+    EXPECT_EQ(s.host().trapCount(), 0);
 }
