@@ -7,6 +7,11 @@
 #include <string>
 
 #include "installer/foundation/karn/karn.h"
+#include "scriptcore/Array.h"
+#include "scriptcore/Encoder.h"
+#include "scriptcore/InitTerm.h"
+#include "scriptcore/String.h"
+#include "scriptcore/Variant.h"
 #include "platform/folders.h"
 
 namespace {
@@ -61,6 +66,33 @@ void showPayloadDatabase() {
     check("commit and close", karnCloseSession(session));
 }
 
+// Script-core texts are UTF-16; they are shown here through the UTF-8 encoder.
+std::string utf8(const QzCore::String& text) {
+    const char* bytes = text.encode(QzCore::Encoder::get("UTF-8"));
+    return bytes ? bytes : "";
+}
+
+void showScriptCore() {
+    QzCore::InitTerm::init();
+    std::printf("script core version 0x%08X\n", unsigned(QzCore::getVersion()));
+    QzCore::String greeting("Gr\xC3\xBC\xC3\x9F" "e aus Lumbrix", QzCore::Encoder::get("UTF-8"));
+    QzCore::String shared = greeting;
+    QzCore::String upper = greeting;
+    upper.toUpper();
+    std::printf("  text %s, upper case %s, \"Lumbrix\" found at %d\n", utf8(greeting).c_str(),
+                utf8(upper).c_str(), greeting.find("Lumbrix"));
+    std::printf("  a copy shares its buffer until written: %s\n",
+                shared.units() == greeting.units() ? "yes" : "no");
+    QzCore::Array values;
+    values[0] = QzCore::Variant(1.5);
+    values[1] = QzCore::Variant(greeting);
+    values[150] = QzCore::Variant(true);
+    QzCore::String listed;
+    values.toString(listed);
+    std::printf("  array of length %u: %.40s...\n", values.length(), utf8(listed).c_str());
+    QzCore::InitTerm::exit();
+}
+
 }  // namespace
 
 int main() {
@@ -77,6 +109,7 @@ int main() {
     }
     showFolders();
     showPayloadDatabase();
+    showScriptCore();
     if (!scratch.empty()) {
         std::error_code ec;
         std::filesystem::remove_all(scratch, ec);
