@@ -173,9 +173,15 @@ ErrorInfo::ErrorInfo(int code, const String& text, const Cloneable* object, bool
 
 ErrorInfo::ErrorInfo(int code, const Variant& value, const Cloneable* object) : mCode(code)
 {
-    mErrorData = new Variant(value);
     mMessage = expandedMessage(code, String(), value.toString());
-    takeObject(object);
+    mErrorData = new Variant(value);
+    try {
+        takeObject(object);
+    } catch (...) {
+        // The destructor does not run for a record that was never built.
+        delete mErrorData;
+        throw;
+    }
 }
 
 ErrorInfo::ErrorInfo(const ErrorInfo& other)

@@ -72,12 +72,18 @@ int FileOSSpecific::getMacError(long result)
     switch (result) {
     case 0:
         return 0;
+    // errno values, and the classic file-system result codes with the same meanings.
     case EACCES:
     case EPERM:
     case EROFS:
+    case -61:
+    case -54:
         return kErrPermission;
     case ENOENT:
     case ENOTDIR:
+    case -43:
+    case -120:
+    case -1417:
         return kErrNoFile;
     default:
         return kErrIO;
@@ -310,7 +316,8 @@ int FileOSSpecific::createAlias(FileSpecData& data, const String& target, bool f
 int FileOSSpecific::resolveAlias(const FileSpecData& data, FileSpecData& out)
 {
     out.mPath = data.mPath;
-    out.mTemporary = data.mTemporary;
+    // Only the original deletes a temporary file: the resolved record is a copy.
+    out.mTemporary = false;
     out.mRef = {};
     out.mLeaf.erase();
     if (!(getAttributes(data, nullptr, nullptr) & kAttrAlias)) {

@@ -211,7 +211,9 @@ TEST(FileErrors, PlatformResultsMapToCoreCodes)
         long result;
         int code;
     } cases[] = {{0, 0}, {EACCES, kErrPermission}, {EPERM, kErrPermission}, {ENOENT, kErrNoFile},
-                 {ENOTDIR, kErrNoFile}, {EIO, kErrIO}, {ENOSPC, kErrIO}, {-1, kErrIO}};
+                 {ENOTDIR, kErrNoFile}, {EIO, kErrIO}, {ENOSPC, kErrIO}, {-1, kErrIO},
+                 {-61, kErrPermission}, {-54, kErrPermission}, {-43, kErrNoFile}, {-120, kErrNoFile},
+                 {-1417, kErrNoFile}, {-36, kErrIO}};
     for (auto& c : cases)
         EXPECT_EQ(FileOSSpecific::getMacError(c.result), c.code) << c.result;
     velmor::testing::TempDir dir;

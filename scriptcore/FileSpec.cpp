@@ -25,9 +25,6 @@ String* gHomeDir;
 String* gStartupDir;
 String* gBootVolumeName;
 
-// The characters path2uri leaves as they are.
-const char* const kUriKeep = "-_.!~*'();/?:@&=+$,#";
-
 const String& homeDir()
 {
     static const String empty;

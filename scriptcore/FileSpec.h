@@ -95,6 +95,9 @@ enum : int {
     kErrPermission = 53,
 };
 
+// The characters path2uri leaves as they are when it percent-encodes a path.
+inline constexpr const char* kUriKeep = "-_.!~*'();/?:@&=+$,#";
+
 class FileOSSpecific {
 public:
     // Paths and conversions.

@@ -206,7 +206,9 @@ TEST(FileSpecTemp, NamesAreMadeExclusivelyAndGoWithTheOriginal)
             assigned = temp;
             EXPECT_FALSE(copy.getData().mTemporary);
         }
-        // The copies went without taking the file with them.
+        // The copies went without taking the file with them; so did a resolved one.
+        EXPECT_TRUE(exists(made));
+        EXPECT_EQ(u8(temp.getResolvedPath()), made);
         EXPECT_TRUE(exists(made));
     }
     EXPECT_FALSE(exists(made));

@@ -9,8 +9,6 @@ namespace QzCore {
 
 namespace {
 
-const char* const kUriKeep = "-_.!~*'();/?:@&=+$,#";
-
 bool matchFrom(const char16_t* n, const char16_t* m)
 {
     for (;;) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "scriptcore/Array.h"
@@ -137,4 +138,32 @@ TEST(LocalizerChain, DollarkeysThroughTheChain)
     Localizer::getDollarkey(t);
     EXPECT_EQ(t.length(), 7);
     EXPECT_EQ(t[6], 0x00E9);
+}
+
+TEST(LocalizerChain, SystemLocaleNames)
+{
+    struct Case {
+        const char* system;
+        const char* locale;
+    } cases[] = {
+        {"EN", "en_US"},    {"da", "da_DK"},    {"ja", "ja_JP"},    {"ko", "ko_KR"},    {"fa", "ar_AR"},
+        {"zh", "zh_CN"},    {"fr", "fr_FR"},    {"it", "it_IT"},    {"ar_EG", "ar_AE"}, {"zh_HK", "zh_TW"},
+        {"zh_CN", "zh_CN"}, {"fr_CA", "fr_FR"}, {"de_AT", "de_DE"}, {"es_MX", "es_ES"}, {"pt_br", "pt_BR"},
+        {"EN_gb", "en_GB"},
+    };
+    const char* saved = std::getenv("LC_ALL");
+    const std::string before = saved ? saved : "";
+    for (const Case& c : cases) {
+        ::setenv("LC_ALL", c.system, 1);
+        // The system locale is cached until the module stops.
+        QzLocalizerSetup(false);
+        QzLocalizerSetup(true);
+        EXPECT_EQ(text(Localizer::getLocale()), c.locale) << c.system;
+    }
+    if (saved)
+        ::setenv("LC_ALL", before.c_str(), 1);
+    else
+        ::unsetenv("LC_ALL");
+    QzLocalizerSetup(false);
+    QzLocalizerSetup(true);
 }

@@ -1,5 +1,8 @@
 #include "scriptcore/OSSpecific.h"
 
+#include <langinfo.h>
+#include <locale.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -23,16 +26,24 @@ bool isPlainC(const char* name) {
 }  // namespace
 
 String OSSpecific::getSystemEncoding() {
-    // The codeset named in the locale ("de_DE.ISO-8859-1@euro"); read from the name so that
-    // no locale has to be loaded for it.
+    // The codeset of the locale the environment names, asked of the C library through a locale
+    // object of its own (the process's locale stays "C"); a locale that is not installed is read
+    // from its name ("de_DE.ISO-8859-1@euro").
     std::string result = "UTF-8";
     const char* wanted = environmentLocale("LC_CTYPE");
     if (!isPlainC(wanted)) {
-        std::string name = wanted;
-        size_t dot = name.find('.');
-        if (dot != std::string::npos) {
-            std::string codeset = name.substr(dot + 1, name.find('@', dot) - dot - 1);
-            if (!codeset.empty()) result = codeset;
+        locale_t loc = newlocale(LC_CTYPE_MASK, wanted, static_cast<locale_t>(0));
+        if (loc) {
+            const char* codeset = nl_langinfo_l(CODESET, loc);
+            if (codeset && *codeset) result = codeset;
+            freelocale(loc);
+        } else {
+            std::string name = wanted;
+            size_t dot = name.find('.');
+            if (dot != std::string::npos) {
+                std::string codeset = name.substr(dot + 1, name.find('@', dot) - dot - 1);
+                if (!codeset.empty()) result = codeset;
+            }
         }
     }
     for (char& c : result) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <locale.h>
+
 #include <cstdlib>
 #include <limits>
 #include <string>
@@ -76,17 +78,22 @@ TEST(OSSpecific, SystemEncodingFollowsTheEnvironment) {
         LocaleVariables env("C.UTF-8", nullptr);
         EXPECT_EQ(ascii(OSSpecific::getSystemEncoding()), "UTF-8");
     }
-    {
-        LocaleVariables env(nullptr, "de_DE.iso_8859-15@euro");
-        EXPECT_EQ(ascii(OSSpecific::getSystemEncoding()), "ISO-8859-15");
-    }
-    {
-        LocaleVariables env(nullptr, "en_US.utf8");
-        EXPECT_EQ(ascii(OSSpecific::getSystemEncoding()), "UTF8");
-    }
-    {
-        LocaleVariables env(nullptr, "de_DE");
-        EXPECT_EQ(ascii(OSSpecific::getSystemEncoding()), "UTF-8");
+    // An installed locale answers with the C library's codeset; one that is not installed is read
+    // from its name, and without a codeset in the name it is UTF-8.
+    struct Case {
+        const char* lang;
+        const char* installed;
+        const char* fromName;
+    } cases[] = {{"de_DE.iso_8859-15@euro", "ISO-8859-15", "ISO-8859-15"},
+                 {"en_US.utf8", "UTF-8", "UTF8"},
+                 {"de_DE", "ISO-8859-1", "UTF-8"},
+                 {"C.utf8", "UTF-8", "UTF8"}};
+    for (const Case& c : cases) {
+        locale_t loc = newlocale(LC_CTYPE_MASK, c.lang, static_cast<locale_t>(0));
+        const bool installed = loc != static_cast<locale_t>(0);
+        if (installed) freelocale(loc);
+        LocaleVariables env(nullptr, c.lang);
+        EXPECT_EQ(ascii(OSSpecific::getSystemEncoding()), installed ? c.installed : c.fromName) << c.lang;
     }
 }
 

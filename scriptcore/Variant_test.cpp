@@ -483,3 +483,19 @@ TEST(VariantCopy, EveryPayloadIsReturnedToTheHeap)
     EXPECT_EQ(countAfter, countBefore);
     EXPECT_EQ(bytesAfter, bytesBefore);
 }
+
+TEST(VariantConversion, UnitValuesReadTheirUnits)
+{
+    Variant s("5 px");
+    s.convert(kUnitValue);
+    ASSERT_NE(s.getUnitValue(), nullptr);
+    EXPECT_EQ(s.getUnitValue()->mType, kUnitPixel);
+    EXPECT_EQ(text(s), "5 px");
+    EXPECT_EQ(s.doGetDouble(), 5);
+    EXPECT_TRUE(Variant(UnitValue(String("1 in"))) == Variant(UnitValue(String("72 pt"))));
+    EXPECT_LT(Variant(UnitValue(String("1 cm"))).compare(Variant(UnitValue(String("1 in")))), 0);
+    Variant bad("5 parsecs");
+    bad.convert(kUnitValue);
+    EXPECT_EQ(bad.getUnitValue()->mType, kUnitNoType);
+    EXPECT_EQ(bad.getUnitValue()->mValue, 0);
+}

@@ -105,9 +105,9 @@ int LiveBase::setError(int code, int id, Error* error, bool indexText) const
 int LiveBase::getErrorText(String& text, int code, int id, bool indexText) const
 {
     String property;
-    const int result = getPropertyText(property, id, indexText);
+    getPropertyText(property, id, indexText);
     getErrorText(text, code, &property);
-    return result;
+    return 0;
 }
 
 int LiveBase::getErrorText(String& text, int code, const String* detail) const

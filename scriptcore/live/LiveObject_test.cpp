@@ -121,7 +121,12 @@ TEST(LiveObject, ArraysAndUnitValues)
     unit->release();
 
     EXPECT_EQ(UnitValue(1, 2).cmp(UnitValue(1, 3)), -1);
-    EXPECT_EQ(UnitValue(1, 2).cmp(UnitValue(2, 2)), 0x7FFFFFFF);
+    // Units without a base of their own are measured in the thread's base unit.
+    EXPECT_EQ(UnitValue(1, 2).cmp(UnitValue(2, 2)), 0);
+    UnitValue share(kUnitPercent, 50);
+    share.mBaseType = kUnitPixel;
+    share.mBaseValue = 10;
+    EXPECT_EQ(share.cmp(UnitValue(2, 2)), 0x7FFFFFFF) << "pixels have no base type";
 }
 
 TEST(LiveObject, ParseValues)

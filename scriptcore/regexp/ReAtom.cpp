@@ -1,5 +1,6 @@
 #include "scriptcore/regexp/ReAtom.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "scriptcore/Unicode.h"
@@ -404,7 +405,20 @@ private:
                     return false;
                 return repeat(run, q, count + 1, next);
             };
-            return mInner->step(run, p, reMakeContinuation(again));
+            // Each repetition starts with the groups inside unset, so a group that takes no
+            // part in the last repetition reports none of an earlier one.
+            int first, last;
+            mInner->captureRange(first, last);
+            last = std::min(last, run.mCaptureCount);
+            if (first >= last)
+                return mInner->step(run, p, reMakeContinuation(again));
+            const std::vector<Capture> saved(run.mCaptures + first, run.mCaptures + last);
+            for (int i = first; i < last; ++i)
+                run.mCaptures[i] = {-1, 0};
+            if (mInner->step(run, p, reMakeContinuation(again)))
+                return true;
+            std::copy(saved.begin(), saved.end(), run.mCaptures + first);
+            return false;
         };
         if (mGreedy) {
             if (more())
