@@ -15,6 +15,14 @@
 #include "scriptcore/testing/LibraryEnvironment.h"
 #include "scriptcore/StringFormat.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// glibc keeps the locale search path it builds from LOCPATH for the life of the process.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:__argz_add_sep\n";
+}
+#endif
+
 using QzCore::NumberText;
 using QzCore::String;
 
