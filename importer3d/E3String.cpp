@@ -503,7 +503,7 @@ int CmpPatternAndName(const wchar_t* patterns, const wchar_t* name) {
     const wchar_t* p = patterns;
     while (*p) {
         size_t len = std::wcscspn(p, L";,");
-        // An empty piece before a separator is a pattern of its own; an empty last piece is none.
+        // An empty entry before a separator is a pattern of its own; an empty last entry is none.
         if (len > 0 || p[len]) {
             std::wstring one(p, len > 255 ? 255 : len);
             if (CmpNameExW(one.c_str(), name)) return 1;

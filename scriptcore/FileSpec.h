@@ -1,5 +1,5 @@
 #pragma once
-// File specifications: the core's name for a file or folder, with the conversions between
+// File specs (FileSpec): the core's name for a file or folder, with the conversions between
 // platform paths and the URI texts scripts use, and the platform file layer beneath them.
 // Paths are POSIX paths taken byte for byte as the platform gives them (UTF-8 to UTF-16 only):
 // names are not normalised, so two different files never answer to one name.
@@ -42,8 +42,8 @@ public:
     String getAbsoluteURI(bool tilde) const;
     String getRelativeURI(const FileSpec& base) const;
     String getRelativeURI() const;
-    // Turns a folder specification into a new, empty temporary file inside it, created exclusively
-    // under the first free name tmp00000001, tmp00000002, ...; the file goes with the specification.
+    // Turns a folder's file spec into a new, empty temporary file inside it, created exclusively
+    // under the first free name tmp00000001, tmp00000002, ...; the file goes with the FileSpec.
     bool tempName();
     bool operator==(const FileSpec& other) const;
 

@@ -1,5 +1,5 @@
 #pragma once
-// The record behind a file specification: the path, which is the truth, and a cached reference
+// The record behind a FileSpec: the path, which is the truth, and a cached reference
 // to the entry or, when only the last element is missing, to the folder that would hold it.
 #include "platform/catalog/catalog.h"
 #include "scriptcore/Heap.h"

@@ -1,5 +1,5 @@
 #pragma once
-// The native objects behind script File and Folder objects: a specification with a stream or a
+// The native objects behind script File and Folder objects: a FileSpec with a stream or a
 // folder made on demand and the text of the last error; folder walks with wildcard masks.
 #include "scriptcore/Error.h"
 #include "scriptcore/File.h"

@@ -72,6 +72,9 @@ private:
     const char* mName;
 };
 
+// Larger requests would overflow the block size.
+constexpr std::size_t kLargestRequest = SIZE_MAX - 2 * Heap::kGranule - Heap::kHeaderSize;
+
 constexpr int classOf(std::size_t blockSize) { return int((blockSize - 1) / Heap::kGranule); }
 
 BlockHeader* headerOf(void* p)
@@ -81,7 +84,7 @@ BlockHeader* headerOf(void* p)
 
 void* allocate(std::size_t size, const char* file, int line)
 {
-    if (gInitTermCount <= 0 || size > SIZE_MAX - 2 * Heap::kGranule - Heap::kHeaderSize)
+    if (gInitTermCount <= 0 || size > kLargestRequest)
         throw std::bad_alloc();
     const std::size_t blockSize = Heap::blockSize(size);
     const int sizeClass = classOf(blockSize);
@@ -207,7 +210,7 @@ void Heap::operator delete[](void* p, const char*, int) noexcept
 
 void* Heap::reAlloc(void* p, std::size_t size)
 {
-    if (gInitTermCount <= 0 || size > SIZE_MAX - 2 * kGranule - kHeaderSize)
+    if (gInitTermCount <= 0 || size > kLargestRequest)
         throw std::bad_alloc();
     if (!p)
         return nullptr;

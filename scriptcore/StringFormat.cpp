@@ -86,7 +86,8 @@ void _fcvt(String& out, double value, char16_t conversion, int precision, char16
     appendBytes(out, text, -1);
 }
 
-struct Spec {
+// One conversion: its flags, width, precision and argument size.
+struct Field {
     bool left = false;
     char16_t sign = 0;
     char16_t pad = u' ';
@@ -96,14 +97,14 @@ struct Spec {
     bool longDouble = false;  // 'L'
 };
 
-void pad(String& out, const Spec& spec, String t) {
-    int width = spec.width;
+void pad(String& out, const Field& field, String t) {
+    int width = field.width;
     int len = t.length();
     if (width == 0 || width <= len) {
         out += t;
         return;
     }
-    if (spec.pad == u'0') {
+    if (field.pad == u'0') {
         if (len && (t[0] == u'-' || t[0] == u'+')) {
             out += t[0];
             t.erase(0, 1);
@@ -112,7 +113,7 @@ void pad(String& out, const Spec& spec, String t) {
         }
         for (int i = len; i < width; ++i) out += u'0';
         out += t;
-    } else if (spec.left) {
+    } else if (field.left) {
         out += t;
         for (int i = len; i < width; ++i) out += u' ';
     } else {
@@ -132,38 +133,38 @@ void format(String& out, const char16_t* f, va_list& args) {
             continue;
         }
         ++f;
-        Spec spec;
+        Field field;
         for (;; ++f) {
-            if (*f == u'-') spec.left = true;
-            else if (*f == u'+') spec.sign = u'+';
+            if (*f == u'-') field.left = true;
+            else if (*f == u'+') field.sign = u'+';
             else break;
         }
         if (*f == u'0') {
-            spec.pad = u'0';
+            field.pad = u'0';
             ++f;
         }
         if (*f == u'*') {
-            spec.width = va_arg(args, int);
+            field.width = va_arg(args, int);
             ++f;
         } else {
-            while (*f >= u'0' && *f <= u'9') spec.width = spec.width * 10 + (*f++ - u'0');
+            while (*f >= u'0' && *f <= u'9') field.width = field.width * 10 + (*f++ - u'0');
         }
-        if (spec.width < 0) spec.width = 0;
+        if (field.width < 0) field.width = 0;
         if (*f == u'.') {
             ++f;
-            spec.precision = 0;
+            field.precision = 0;
             if (*f == u'*') {
-                spec.precision = va_arg(args, int);
+                field.precision = va_arg(args, int);
                 ++f;
             } else {
-                while (*f >= u'0' && *f <= u'9') spec.precision = spec.precision * 10 + (*f++ - u'0');
+                while (*f >= u'0' && *f <= u'9') field.precision = field.precision * 10 + (*f++ - u'0');
             }
         }
         if (*f == u'l') {
-            spec.longSize = true;
+            field.longSize = true;
             ++f;
         } else if (*f == u'L') {
-            spec.longDouble = true;
+            field.longDouble = true;
             ++f;
         } else if (*f == u'h' || *f == u'H') {
             ++f;
@@ -174,11 +175,11 @@ void format(String& out, const char16_t* f, va_list& args) {
         String t;
         switch (conv) {
             case u'd': case u'D':
-                _icvt(t, static_cast<uint32_t>(va_arg(args, int)), u'd', spec.sign);
+                _icvt(t, static_cast<uint32_t>(va_arg(args, int)), u'd', field.sign);
                 break;
             case u'u': case u'U': case u'x': case u'X': case u'o': case u'O': case u'b': case u'B': {
                 uint32_t v = static_cast<uint32_t>(va_arg(args, int));
-                if (!spec.longSize) v &= 0xFFFF;
+                if (!field.longSize) v &= 0xFFFF;
                 _icvt(t, v, conv == u'U' ? u'u' : conv == u'O' ? u'o' : conv == u'B' ? u'b' : conv, 0);
                 break;
             }
@@ -193,22 +194,22 @@ void format(String& out, const char16_t* f, va_list& args) {
                     v >>= 4;
                 } while (v);
                 while (k) t += buf[--k];
-                spec.width = 8;
+                field.width = 8;
                 break;
             }
             case u'c': case u'C': {
                 int v = va_arg(args, int);
-                if (spec.longSize) {
+                if (field.longSize) {
                     t += static_cast<char16_t>(v & 0xFFFF);
                 } else {
                     char byte = static_cast<char>(v & 0xFF);
                     appendBytes(t, &byte, 1);
                 }
-                spec.pad = u' ';
+                field.pad = u' ';
                 break;
             }
             case u's': {
-                if (spec.longSize) {
+                if (field.longSize) {
                     const char16_t* text = va_arg(args, const char16_t*);
                     t = text ? String(text) : String("(null)");
                 } else {
@@ -216,25 +217,25 @@ void format(String& out, const char16_t* f, va_list& args) {
                     if (text) appendBytes(t, text, -1);
                     else t = "(null)";
                 }
-                if (spec.precision >= 0 && spec.precision < t.length()) t = t.substr(0, spec.precision);
-                spec.pad = u' ';
+                if (field.precision >= 0 && field.precision < t.length()) t = t.substr(0, field.precision);
+                field.pad = u' ';
                 break;
             }
             case u'S':
                 break;
             case u'e': case u'E': case u'f': case u'F': case u'g': case u'G': case u'n': case u'N': {
-                double v = spec.longDouble ? static_cast<double>(va_arg(args, long double)) : va_arg(args, double);
+                double v = field.longDouble ? static_cast<double>(va_arg(args, long double)) : va_arg(args, double);
                 // 'n' has no meaning of its own here: it prints like 'f'.
                 char16_t c = conv == u'n' ? u'f' : conv == u'N' ? u'F' : conv;
                 bool general = c == u'g' || c == u'G';
-                _fcvt(t, v, c, general ? -14 : spec.precision, spec.sign);
+                _fcvt(t, v, c, general ? -14 : field.precision, field.sign);
                 break;
             }
             default:
                 out += conv;
                 break;
         }
-        pad(out, spec, t);
+        pad(out, field, t);
     }
 }
 

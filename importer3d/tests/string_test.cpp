@@ -187,7 +187,7 @@ TEST(E3String, NamePatterns) {
     EXPECT_EQ(CmpPatternAndName(L"*.3ds,*.prj", L"scene.prj"), 1);
     EXPECT_EQ(CmpPatternAndName(L"*.3ds;", L"x"), 0);
     EXPECT_EQ(CmpPatternAndName(L"*.3ds;", L""), 0);
-    EXPECT_EQ(CmpPatternAndName(L"*.3ds;,*.prj", L""), 1);  // an empty inner piece matches the empty name
+    EXPECT_EQ(CmpPatternAndName(L"*.3ds;,*.prj", L""), 1);  // an empty inner entry matches the empty name
     EXPECT_EQ(CmpPatternAndName(L"*.3ds", L"x.prj"), 0);
 }
 

@@ -44,7 +44,9 @@ bool canOpen(const char* to, const char* from) {
 }  // namespace
 
 int TextEncodings::count() {
-    if (!canOpen(kUnicodeName, "UTF-8")) return -1;
+    // The C library's converters do not come and go while the program runs.
+    static const bool available = canOpen(kUnicodeName, "UTF-8");
+    if (!available) return -1;
     std::lock_guard<std::mutex> guard(tableLock());
     return static_cast<int>(foundNames().size()) + 1;
 }

@@ -71,7 +71,7 @@ TEST_F(Objects, EqualPathsShareOneObjectAndCountsReachEveryAncestor) {
     EXPECT_EQ(IntDiskObj::RegistrySize(), before);
 }
 
-TEST_F(Objects, SpecificationsNameExistingAndMissingItems) {
+TEST_F(Objects, FileSpecsNameExistingAndMissingItems) {
     writeFile(dir.file("here.txt"), "x");
     DiskObjRef here, missing, orphan;
     ASSERT_TRUE(here.SetFromPath(dir.file("here.txt")));
@@ -82,7 +82,7 @@ TEST_F(Objects, SpecificationsNameExistingAndMissingItems) {
     DiskObjRef again;
     EXPECT_TRUE(again.SetFromFSSpec(spec));
     EXPECT_EQ(again.get(), here.get());
-    // A missing item under an existing folder still has a specification; nothing is created.
+    // A missing item under an existing folder still has a file spec; nothing is created.
     EXPECT_FALSE(missing.SetFromPath(dir.file("later.txt")));
     ASSERT_TRUE(missing.GetFSSpec(spec));
     EXPECT_EQ(spec.parent, dir.path());

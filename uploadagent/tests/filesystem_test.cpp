@@ -362,7 +362,7 @@ TEST(FolderFinder, TableAndConversions) {
     EXPECT_FALSE(UTF8ToUniChars("\xff", u));
 }
 
-TEST(Specifications, NameAnItemByItsFolderAndNameAndCFStringsConvert) {
+TEST(FileSpecs, NameAnItemByItsFolderAndNameAndCFStringsConvert) {
     velmor::testing::TempDir dir;
     writeFile(dir.file("a.txt"), "x");
     FSSpec spec;
@@ -375,7 +375,7 @@ TEST(Specifications, NameAnItemByItsFolderAndNameAndCFStringsConvert) {
     ASSERT_TRUE(PathToFSSpec("/", spec));
     ASSERT_TRUE(FSSpecToPath(spec, path));
     EXPECT_EQ(path, "/");
-    // A missing item has no specification of its own, and a specification of one has no path.
+    // A missing item has no file spec of its own, and a file spec of one has no path.
     EXPECT_FALSE(PathToFSSpec(dir.file("missing"), spec));
     path = "unchanged";
     EXPECT_FALSE(FSSpecToPath(FSSpec{dir.path(), "missing"}, path));

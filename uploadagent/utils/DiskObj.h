@@ -40,7 +40,7 @@ public:
     // Factories: every result is interned and carries one reference for the caller.
     static IntDiskObj* FromPath(const std::string& path);
     static IntDiskObj* FromFSRef(const FSRef& ref);
-    // The item a specification names, whether or not it exists.
+    // The item a file spec names, whether or not it exists.
     static IntDiskObj* FromFSSpec(const FSSpec& spec);
     static IntDiskObj* Child(IntDiskObj* parent, const std::string& name);
     static IntDiskObj* MakeUniqueChild(IntDiskObj* parent, const std::string& prefix, const std::string& extension);

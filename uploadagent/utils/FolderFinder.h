@@ -10,7 +10,7 @@ struct FSRef {
     std::string path;  // absolute POSIX path of an existing item
 };
 
-// A file specification: the folder that holds an item and the item's name. Unlike a file
+// A file spec: the folder that holds an item and the item's name. Unlike a file
 // reference it may name an item that does not exist (its folder must).
 struct FSSpec {
     std::string parent;  // absolute POSIX path of the holding folder; empty for the root "/"
@@ -41,10 +41,10 @@ bool GetFolderPath(FolderID id, std::string& path, bool create);
 }
 
 bool PathToFSRef(const std::string& path, FSRef& ref);
-// The specification of an existing item.
+// The FSSpec of an existing item.
 bool PathToFSSpec(const std::string& path, FSSpec& spec);
 bool FSRefToPath(const FSRef& ref, std::string& path);
-// The path of the item a specification names; false when the item does not exist.
+// The path of the item a file spec names; false when the item does not exist.
 bool FSSpecToPath(const FSSpec& spec, std::string& path);
 int32_t FSRefToPathBytes(const FSRef& ref, PathBytes& path);
 

@@ -29,7 +29,7 @@ struct Event {
 // A handler answers kNotHandled to let the standard behaviour run.
 using Handler = std::function<Status(Window&, Event&)>;
 
-// One piece of input, played into the innermost modal loop. `after` advances the clock first.
+// One input event, played into the innermost modal loop. `after` advances the clock first.
 struct Input {
     enum class Kind { Key, Click, Hit, Track, Close, Type };
     Kind kind = Kind::Key;
