@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "installer/foundation/MD5.h"
+#include "platform/md5.h"
 #include "platform/testing/temp_root.h"
 
 extern char** environ;

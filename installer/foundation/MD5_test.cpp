@@ -1,4 +1,4 @@
-#include "installer/foundation/MD5.h"
+#include "platform/md5.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <type_traits>
 
-#include "installer/foundation/MD5.h"
+#include "platform/md5.h"
 #include "installer/foundation/karn/karn.h"
 
 namespace VRK {

@@ -1,5 +1,5 @@
 #pragma once
-// The MD5 digest of RFC 1321.
+// The MD5 digest of RFC 1321, shared by the installer and the upload agent.
 #include <array>
 #include <cstdint>
 
